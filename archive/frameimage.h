@@ -1,0 +1,96 @@
+#pragma once
+
+#include "pictureview.h"
+
+#include <QColor>
+#include <QFrame>
+
+class CaptionPanel;
+class ClientDataSet;
+class QLabel;
+
+// The picture control of the archive thumbnails and of the comparison window: one picture of
+// t_tooth over a caption line, inside a band that shows the selection mark.
+//
+// Clicks: a left click on the band, the picture, the caption strip or its label toggles the
+// mark. A double click is one click and one double click, never two clicks: the first press
+// and release toggle, the second press raises imageDoubleClicked() (on the picture) and toggles
+// nothing. Other buttons are left to the picture view's raw signals and to the owner.
+class TFrameImage : public QFrame
+{
+    Q_OBJECT
+    Q_PROPERTY(bool FrameSelected READ FrameSelected WRITE SetFrameSelected NOTIFY selectionChanged)
+    Q_PROPERTY(int ZoomMode READ ZoomMode WRITE SetZoomMode)
+    Q_PROPERTY(int ZoomPercent READ ZoomPercent WRITE SetZoomPercent)
+public:
+    static constexpr int kDesignWidth = 186;
+    static constexpr int kDesignHeight = 173;
+    static constexpr int kMarkBand = 5;
+    static constexpr int kCaptionHeight = 18;
+
+    explicit TFrameImage(QWidget* parent = nullptr);
+
+    // Shows the current row of ds: in thumbnail mode FSmallImage/FSmallFileExt only, in full
+    // mode FBigImage/FFileExt. Empty bytes leave the picture empty; bytes that do not decode
+    // throw DbError (before the key and caption change).
+    void ShowThisImage(ClientDataSet* ds);
+    // Remembers ds and rebuilds the caption line from its current row.
+    void SetImageMemo(ClientDataSet* ds);
+    // 0 thumbnail, 1 full picture; for later ShowThisImage calls.
+    void SetPictureSizeMode(int mode);
+    int PictureSizeMode() const { return FPictureSizeMode; }
+    // true: face colour <-> red, any other colour left alone; false: face colour.
+    void ChangeBorder_SelectedMark(bool useMark);
+
+    bool FrameSelected() const { return FrameSelected_; }
+    void SetFrameSelected(bool selected);
+    // The last mode set through the frame (the view's own mode may differ after a percent
+    // request; source()->zoomMode() tells that one).
+    int ZoomMode() const { return FZoomMode_; }
+    void SetZoomMode(int mode);
+    // The last percent set through the frame, taken or not by the view.
+    int ZoomPercent() const { return FZoomPercent_; }
+    void SetZoomPercent(int percent);
+
+    PictureView* source() const { return FSource; }
+    // The colour of the band, i.e. the mark.
+    QColor markColour() const;
+    static QColor faceColour();
+    static QColor selectedColour() { return QColor(255, 0, 0); }
+    // The caption line of the current row: date, tooth and memo.
+    static QString CaptionLine(const ClientDataSet& ds);
+
+    QSize sizeHint() const override { return QSize(kDesignWidth, kDesignHeight); }
+
+    // Controls of the design, reachable by name as the owners and the magnifier need them.
+    CaptionPanel* RzPanel1 = nullptr;
+    CaptionPanel* RzPanel2 = nullptr;
+    CaptionPanel* RzPanel3 = nullptr;
+    QLabel* RzLlbMemo = nullptr;
+    PictureView* FSource = nullptr;
+
+    // Not owned: the dataset whose row was last shown or captioned.
+    ClientDataSet* FClientDataset = nullptr;
+    // FInterID of the picture shown; 0 before any.
+    int FImageInterID = 0;
+
+signals:
+    void imageClicked();
+    void imageDoubleClicked();
+    void selectionChanged(bool selected);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setMarkColour(const QColor& colour);
+    void setSelectedFlag(bool selected);
+
+    bool FrameSelected_ = false;
+    int FZoomMode_ = zmOriginalSize;
+    int FZoomPercent_ = 0;
+    int FPictureSizeMode = 0;
+    bool m_clickArmed = false;
+};

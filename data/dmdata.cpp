@@ -4,6 +4,7 @@
 #include "firebirdenv.h"
 #include "messagebox.h"
 #include "sqlstatement.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -349,15 +350,9 @@ void TdmData::ExcSQL_NoInternalTrans(const QString& sql, const QVariantList& par
 bool TdmData::ownTransaction(const std::function<void()>& write)
 {
     try {
-        TransactionBegin();
-        write();
-        TransactionCommit();
+        inTransaction(*this, write);
         return true;
     } catch (const std::exception& e) {
-        try {
-            TransactionRollBack();
-        } catch (const DbError&) {
-        }
         // An update handler's own failure is undone and reported the same way.
         const auto* db = dynamic_cast<const DbError*>(&e);
         ShowError(db ? failureText(*db, FLanguageIndex) : QString::fromUtf8(e.what()));

@@ -1,20 +1,20 @@
 #include "application.h"
 
-#include "messagebox.h"
-
-#include <exception>
+#include "errorpath.h"
+#include "logging.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // The last resort: every entry point of ours reports through guarded() itself, so an
+    // exception arriving here is a fault worth noting in the log.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        // DbError carries the engine's text in what() as well.
-        ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowException(QStringLiteral("Unexpected error"));
+        qCCritical(lcPlatform) << "exception escaped an event handler of"
+                               << (receiver ? receiver->metaObject()->className() : "?");
+        reportException(lcPlatform, std::current_exception());
     }
     return false;
 }

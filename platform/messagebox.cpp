@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "logging.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -107,6 +109,7 @@ void ShowInfo(const QString& text)
 
 void ShowError(const QString& text)
 {
+    qCWarning(lcPlatform).noquote() << "error shown:" << text;
     const int lang = messageLanguageIndex();
     if (lang == 1 || lang == 2)
         present(messageRequest(MessageRequest::Error, text, lang));

@@ -1,9 +1,13 @@
 #include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "testutils.h"
+#include "transaction.h"
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -365,6 +369,48 @@ private slots:
         m_dm->TransactionCommit();
         QCOMPARE(t->ds.changeCount(), 0);
         QCOMPARE(m_dm->GetScular("select FName from t_user").toString(), QString("pending"));
+    }
+
+    // The guard keeps a write whole: left by an error or without commit, nothing stays; the
+    // rollback is logged; a committed write stays.
+    void transactionGuardCommitsWholeOrNothing()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("write rolled back: boom"));
+        QVERIFY_THROWS_EXCEPTION(DbError, inTransaction(*m_dm, [&] {
+                                     m_dm->ExcSQL_NoInternalTrans(
+                                         "insert into t_user (FInterID, FName) values (30, 'a')");
+                                     throw DbError("boom");
+                                 }));
+        QVERIFY(!m_dm->inComposedWrite());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left without commit"));
+        {
+            Transaction t(*m_dm);
+            m_dm->ExcSQL_NoInternalTrans("insert into t_user (FInterID, FName) values (31, 'b')");
+        }
+        QCOMPARE(count("select count(*) from t_user where FInterID in (30, 31)"), 0);
+        const int key = inTransaction(*m_dm, [&] {
+            m_dm->ExcSQL_NoInternalTrans("insert into t_user (FInterID, FName) values (32, 'c')");
+            return 32;
+        });
+        QCOMPARE(count("select count(*) from t_user where FInterID=?", {key}), 1);
+    }
+
+    // An exception that reaches an entry point is logged and shown in the standard error box,
+    // and goes no further.
+    void guardedEntryPointReportsAndSwallows()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reported error: engine says no"));
+        int calls = 0;
+        auto slot = guardedSlot(lcData, [&](int n) {
+            calls += n;
+            throw DbError("engine says no");
+        });
+        slot(2);
+        QCOMPARE(calls, 2);
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->shown.first().kind, MessageRequest::Exception);
+        QCOMPARE(m_boxes->shown.first().text, QString("engine says no"));
+        QVERIFY(guarded(lcData, [] {}));
     }
 
     void writesReportSuccess()

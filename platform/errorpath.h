@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+#include <exception>
+#include <utility>
+
+// The one way an entry point from the event loop (a slot, an event handler, a timer) deals
+// with an exception: log it with its cause and show the standard error box. Qt does not let an
+// exception pass through its event loop, so nothing may leave such an entry point.
+
+// A subsystem's category, as declared in logging.h: lcArchive, lcData, ...
+using LogCategory = const QLoggingCategory& (*)();
+
+// The text an exception carries (DbError's what() is the engine's message).
+QString exceptionText(const std::exception_ptr& error);
+
+// Logs the failure under category and shows it with ShowException.
+void reportException(LogCategory category, const std::exception_ptr& error);
+
+// Runs work; an exception is reported and swallowed. Returns whether work finished.
+template <class F> bool guarded(LogCategory category, F&& work) noexcept
+{
+    try {
+        std::forward<F>(work)();
+        return true;
+    } catch (...) {
+        reportException(category, std::current_exception());
+    }
+    return false;
+}
+
+// Wraps a slot for connect(): the same as guarded() around each call.
+template <class F> auto guardedSlot(LogCategory category, F work)
+{
+    return [category, work = std::move(work)](auto&&... args) mutable {
+        guarded(category, [&] { work(std::forward<decltype(args)>(args)...); });
+    };
+}

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // The one way an entry point from the event loop (a slot, an event handler, a timer) deals
@@ -30,10 +31,17 @@ template <class F> bool guarded(LogCategory category, F&& work) noexcept
     return false;
 }
 
-// Wraps a slot for connect(): the same as guarded() around each call.
-template <class F> auto guardedSlot(LogCategory category, F work)
+// Wraps a slot for connect(): the same as guarded() around each call. Like connect() itself,
+// it lets work ignore the signal's arguments (a plain lambda on clicked(bool)).
+template <class F>
+auto guardedSlot(LogCategory category, F work)
 {
     return [category, work = std::move(work)](auto&&... args) mutable {
-        guarded(category, [&] { work(std::forward<decltype(args)>(args)...); });
+        guarded(category, [&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                work(std::forward<decltype(args)>(args)...);
+            else
+                work();
+        });
     };
 }

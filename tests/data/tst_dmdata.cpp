@@ -411,6 +411,9 @@ private slots:
         QCOMPARE(m_boxes->shown.first().kind, MessageRequest::Exception);
         QCOMPARE(m_boxes->shown.first().text, QString("engine says no"));
         QVERIFY(guarded(lcData, [] {}));
+        int plain = 0;
+        guardedSlot(lcData, [&] { ++plain; })(true);
+        QCOMPARE(plain, 1);
     }
 
     void writesReportSuccess()

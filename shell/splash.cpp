@@ -2,7 +2,6 @@
 
 #include "captionpanel.h"
 #include "clientdataset.h"
-#include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "logging.h"

@@ -103,6 +103,22 @@ struct Env
         return isPasswordHash(stored) && passwordMatches(stored, password);
     }
 
+    // Updates of t_user fail in the engine while the t_sys row test/refuse exists.
+    void refuseUserUpdates()
+    {
+        dm.ExcSQL(QStringLiteral("insert into t_sys (FCatalog, FKey, FValue) "
+                                 "values ('test', 'refuse', '1')"));
+        elsewhere(QStringLiteral("create exception e_refused 'password writes refused'"));
+        elsewhere(QStringLiteral(
+            "create trigger t_user_refuse for t_user before update as begin "
+            "if (exists(select 1 from t_sys where FCatalog='test' and FKey='refuse')) then "
+            "exception e_refused; end"));
+    }
+    void allowUserUpdates()
+    {
+        dm.ExcSQL(QStringLiteral("delete from t_sys where FCatalog='test'"));
+    }
+
     // Runs sql on a second connection to the same file and commits, as another workstation.
     void elsewhere(const QString& sql)
     {
@@ -367,6 +383,29 @@ private slots:
         QCOMPARE(boxes(env.presenter), QStringList{error(kLoginRefused)});
     }
 
+    // A plain row that cannot be converted does not stop a right login; it is converted at a
+    // later one.
+    void conversionFailureStillLogsIn()
+    {
+        Env env;
+        env.refuseUserUpdates();
+        for (bool refused : {true, false}) {
+            if (!refused)
+                env.allowUserUpdates();
+            env.dm.FCanLogin = false;
+            Login l;
+            l.select(2);
+            l.type(QStringLiteral("it's"));
+            QTest::mouseClick(l.login, Qt::LeftButton);
+            QVERIFY(env.dm.FCanLogin);
+            QVERIFY(env.presenter.shown.isEmpty());
+            if (refused)
+                QCOMPARE(env.storedPassword(2), QStringLiteral("it's"));
+            else
+                QVERIFY(env.holdsHashOf(2, QStringLiteral("it's")));
+        }
+    }
+
     void enterInPasswordLogsIn()
     {
         Env env;
@@ -615,13 +654,7 @@ private slots:
     void failedStore()
     {
         Env env;
-        env.dm.ExcSQL(QStringLiteral("insert into t_sys (FCatalog, FKey, FValue) "
-                                     "values ('test', 'refuse', '1')"));
-        env.elsewhere(QStringLiteral("create exception e_refused 'password writes refused'"));
-        env.elsewhere(QStringLiteral(
-            "create trigger t_user_refuse for t_user before update as begin "
-            "if (exists(select 1 from t_sys where FCatalog='test' and FKey='refuse')) then "
-            "exception e_refused; end"));
+        env.refuseUserUpdates();
         Modify m(1);
         QVERIFY(m.complete());
         fill(&m.w, QStringLiteral("admin"), QStringLiteral("next"), QStringLiteral("next"));
@@ -633,7 +666,7 @@ private slots:
         QCOMPARE(env.storedPassword(1), QStringLiteral("admin"));
 
         env.presenter.shown.clear();
-        env.dm.ExcSQL(QStringLiteral("delete from t_sys where FCatalog='test'"));
+        env.allowUserUpdates();
         QTest::mouseClick(m.save, Qt::LeftButton);
         QCOMPARE(boxes(env.presenter), QStringList{info(kChanged)});
         QVERIFY(env.holdsHashOf(1, QStringLiteral("next")));

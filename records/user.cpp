@@ -3,11 +3,13 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "listrow.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "namedwidgets.h"
+#include "passwordhash.h"
 #include "windowmessages.h"
 
 #include <QCheckBox>
@@ -64,21 +66,20 @@ TfrmUser::TfrmUser(QWidget* parent)
     dspUser->setUpdateStatements(kModify, kInsert, kDelete);
 
     buildWindow();
-    connect(cdsUser, &ClientDataSet::currentChanged, this, [this] { rowChanged(); });
+    connect(cdsUser, &ClientDataSet::currentChanged, this,
+            [this] { guarded(lcRecords, [this] { rowChanged(); }); });
     cxGrid1DBTableView1->setDataSet(cdsUser);
     setInputState(false);
-    try {
+    guarded(lcRecords, [this] {
         dmData->OpenClientDataset(*cdsUser,
                                   QStringLiteral("select * from t_user order by FInterID asc"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
-    // Longer names and passwords than the columns hold are refused while typing.
-    for (auto [edit, field] : {std::pair{edtUser, "FName"}, std::pair{edtPassword, "FPsw"}}) {
-        const int col = cdsUser->fieldIndex(QString::fromLatin1(field));
-        const int size = col >= 0 ? cdsUser->field(col).size : 0;
-        edit->setMaxLength(size > 0 ? size : 200);
-    }
+    });
+    // Longer names than the column holds are refused while typing. The password is stored as
+    // its hash, whatever its length; the limit only keeps typing sensible.
+    const int nameCol = cdsUser->fieldIndex(QStringLiteral("FName"));
+    const int nameSize = nameCol >= 0 ? cdsUser->field(nameCol).size : 0;
+    edtUser->setMaxLength(nameSize > 0 ? nameSize : 200);
+    edtPassword->setMaxLength(200);
     applyLanguage();
 }
 
@@ -153,12 +154,15 @@ void TfrmUser::buildWindow()
     layout->addLayout(buttons);
     resize(520, 480);
 
-    connect(btnPrior, &QPushButton::clicked, this, &TfrmUser::btnPriorClick);
-    connect(btnNext, &QPushButton::clicked, this, &TfrmUser::btnNextClick);
-    connect(btnInsert, &QPushButton::clicked, this, &TfrmUser::btnInsertClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfrmUser::btnEditClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmUser::btnCancelClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmUser::btnSaveClick);
+    const auto slot = [this](void (TfrmUser::*action)()) {
+        return guardedSlot(lcRecords, [this, action](bool) { (this->*action)(); });
+    };
+    connect(btnPrior, &QPushButton::clicked, this, slot(&TfrmUser::btnPriorClick));
+    connect(btnNext, &QPushButton::clicked, this, slot(&TfrmUser::btnNextClick));
+    connect(btnInsert, &QPushButton::clicked, this, slot(&TfrmUser::btnInsertClick));
+    connect(btnEdit, &QPushButton::clicked, this, slot(&TfrmUser::btnEditClick));
+    connect(btnCancel, &QPushButton::clicked, this, slot(&TfrmUser::btnCancelClick));
+    connect(btnSave, &QPushButton::clicked, this, slot(&TfrmUser::btnSaveClick));
     // Deleting accounts is not offered: the button does nothing.
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -171,14 +175,12 @@ void TfrmUser::run(QWidget* parent)
 
 void TfrmUser::applyLanguage()
 {
-    try {
+    guarded(lcRecords, [this] {
         dmData->ChangeLanguage(PanelInput, QStringLiteral("User"), QStringLiteral("PanelInput"));
         dmData->ChangeLanguage(this, QStringLiteral("User"), QStringLiteral("Form"));
         dmData->ChangeLanguage(cxGrid1DBTableView1, QStringLiteral("User"), QStringLiteral("Grid"));
         dmData->SetFormName(this, QStringLiteral("User"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 bool TfrmUser::currentIsAdmin() const
@@ -206,7 +208,8 @@ void TfrmUser::showCurrentUser()
     if (!cdsUser->isActive() || cdsUser->isEmpty() || cdsUser->recNo() < 0)
         return;
     edtUser->setText(cdsUser->value(QStringLiteral("FName")).toString());
-    edtPassword->setText(cdsUser->value(QStringLiteral("FPsw")).toString());
+    // Only a hash is stored, and a password is never shown: typing one replaces it.
+    edtPassword->clear();
     const QVariant use = cdsUser->value(QStringLiteral("FUse"));
     if (!use.isNull() && use.toInt() == 1)
         chkUse->setChecked(true);
@@ -292,14 +295,16 @@ void TfrmUser::btnSaveClick()
         edtUser->setFocus();
         return;
     }
-    if (password.isEmpty()) {
+    const bool inserting = FAction == QLatin1String("insert");
+    // A modification left empty keeps the stored password; a new account needs one.
+    if (inserting && password.isEmpty()) {
         ShowInfo(QStringLiteral("密码不能为空！"));
         edtPassword->setFocus();
         return;
     }
-    const bool inserting = FAction == QLatin1String("insert");
     if (!inserting && cdsUser->isEmpty())
         return;
+    const QString hash = password.isEmpty() ? QString() : hashPassword(password);
     const bool stored = storeListRow(*cdsUser, [&] {
         if (inserting) {
             const QVariant key = dmData->GetScular(kNewKey);
@@ -311,7 +316,8 @@ void TfrmUser::btnSaveClick()
         }
         cdsUser->setValue(QStringLiteral("FAccount"), name);
         cdsUser->setValue(QStringLiteral("FName"), name);
-        cdsUser->setValue(QStringLiteral("FPsw"), password);
+        if (!hash.isNull())
+            cdsUser->setValue(QStringLiteral("FPsw"), hash);
         cdsUser->setValue(QStringLiteral("FUse"), chkUse->isChecked() ? 1 : 0);
     });
     // On failure the inputs keep the typed account.

@@ -3,7 +3,9 @@
 #include "appstate.h"
 #include "captionpanel.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "formlookup.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "syssetting.h"
 #include "udevmonitor.h"
@@ -108,16 +110,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     RzStatusBar1->addWidget(RzStatusPane2);
     setStatusBar(RzStatusBar1);
 
-    connect(btnObservationRoom, &QPushButton::clicked, this, &TfrmMain::btnObservationRoomClick);
-    connect(pmiAddPatient, &QAction::triggered, this, &TfrmMain::pmiAddPatientClick);
-    connect(pmiFindPatient, &QAction::triggered, this, &TfrmMain::pmiFindPatientClick);
-    connect(btnTakePic, &QPushButton::clicked, this, &TfrmMain::btnTakePicClick);
-    connect(btnFiles, &QPushButton::clicked, this, &TfrmMain::btnFilesClick);
-    connect(btnParams, &QPushButton::clicked, this, &TfrmMain::btnParamsClick);
-    connect(btnUserMgr, &QPushButton::clicked, this, &TfrmMain::btnUserMgrClick);
-    connect(btnBasicInfo, &QPushButton::clicked, this, &TfrmMain::btnBasicInfoClick);
+    const auto slot = [this](void (TfrmMain::*action)()) {
+        return guardedSlot(lcShell, [this, action](bool) { (this->*action)(); });
+    };
+    connect(btnObservationRoom, &QPushButton::clicked, this,
+            slot(&TfrmMain::btnObservationRoomClick));
+    connect(pmiAddPatient, &QAction::triggered, this, slot(&TfrmMain::pmiAddPatientClick));
+    connect(pmiFindPatient, &QAction::triggered, this, slot(&TfrmMain::pmiFindPatientClick));
+    connect(btnTakePic, &QPushButton::clicked, this, slot(&TfrmMain::btnTakePicClick));
+    connect(btnFiles, &QPushButton::clicked, this, slot(&TfrmMain::btnFilesClick));
+    connect(btnParams, &QPushButton::clicked, this, slot(&TfrmMain::btnParamsClick));
+    connect(btnUserMgr, &QPushButton::clicked, this, slot(&TfrmMain::btnUserMgrClick));
+    connect(btnBasicInfo, &QPushButton::clicked, this, slot(&TfrmMain::btnBasicInfoClick));
     connect(btnQuitSystem, &QPushButton::clicked, this, &QWidget::close);
-    connect(bbHelp, &QPushButton::clicked, this, &TfrmMain::bbHelpClick);
+    connect(bbHelp, &QPushButton::clicked, this, slot(&TfrmMain::bbHelpClick));
 
     // Device notices arrive as the same message the system would send.
     m_usb = new UsbDeviceMonitor(this);
@@ -126,7 +132,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     connect(m_usb, &UsbDeviceMonitor::deviceRemoved, this,
             [this] { PostMessage(this, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE); });
 
-    dmData->GetLanguage();
+    guarded(lcShell, [] { dmData->GetLanguage(); });
     applyLanguage();
     CurrentPatientID = 0;
 }
@@ -134,6 +140,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::applyLanguage()
+{
+    // A caption that cannot be read (no language known, say) is reported once; the window keeps
+    // the captions it has and stays usable.
+    guarded(lcShell, [this] { applyCaptions(); });
+}
+
+void TfrmMain::applyCaptions()
 {
     dmData->ChangeLanguage(RzPanel1, QStringLiteral("Main"), QStringLiteral("Panel"));
     dmData->ChangeLanguage(RzPanel2, QStringLiteral("Main"), QStringLiteral("Panel1"));
@@ -304,8 +317,24 @@ void TfrmMain::btnBasicInfoClick()
         SendMessage(record, WM_DICTIONARY_CHANGED);
 }
 
+bool TfrmMain::currentUserIsAdmin() const
+{
+    // Read now, not remembered from the login: the flag is the database's word.
+    const QVariant flag =
+        dmData->GetScular(QStringLiteral("select FIsAdmin from t_user where FInterID=? and FUse=1"),
+                          {dmData->FUserInterID});
+    return !flag.isNull() && flag.toInt() == 1;
+}
+
 void TfrmMain::btnUserMgrClick()
 {
+    // The user window creates accounts and sets any account's password.
+    if (!currentUserIsAdmin()) {
+        ShowInfo(dmData->FLanguageIndex == 2
+                     ? QStringLiteral("Only the administrator can manage users.")
+                     : QStringLiteral("只有系统管理员才能管理用户！"));
+        return;
+    }
     if (windowRegistry().runUser)
         windowRegistry().runUser();
 }
@@ -337,29 +366,31 @@ void TfrmMain::bbHelpClick()
 
 bool TfrmMain::event(QEvent* e)
 {
+    const auto handled = [](auto&& action) {
+        guarded(lcShell, action);
+        return true;
+    };
     switch (int(e->type())) {
     case WM_LANGUAGE_CHANGED:
         applyLanguage();
         return true;
     case WM_SHOW_IMAGE_ARCHIVE:
-        btnTakePicClick();
-        return true;
+        return handled([this] { btnTakePicClick(); });
     case WM_FIND_PATIENT:
-        pmiFindPatientClick();
-        return true;
+        return handled([this] { pmiFindPatientClick(); });
     case WM_DLL_TEXT: {
         const auto* m = static_cast<MessageEvent*>(e);
-        ShowMessage(m->text1 + QLatin1Char(':') + m->text2);
-        return true;
+        return handled([m] { ShowMessage(m->text1 + QLatin1Char(':') + m->text2); });
     }
     case WM_DEVICECHANGE: {
         // Chinese in either language.
         const auto* m = static_cast<MessageEvent*>(e);
-        if (m->wParam == DBT_DEVICEREMOVECOMPLETE)
-            ShowMessage(QStringLiteral("拔出USB 设备"));
-        else if (m->wParam == DBT_DEVICEARRIVAL)
-            ShowMessage(QStringLiteral("插入USB 设备"));
-        return true;
+        return handled([m] {
+            if (m->wParam == DBT_DEVICEREMOVECOMPLETE)
+                ShowMessage(QStringLiteral("拔出USB 设备"));
+            else if (m->wParam == DBT_DEVICEARRIVAL)
+                ShowMessage(QStringLiteral("插入USB 设备"));
+        });
     }
     default:
         return QMainWindow::event(e);
@@ -372,15 +403,16 @@ void TfrmMain::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    btnObservationRoomClick();
     RzStatusPane2->setText(dmData->FUserName);
+    guarded(lcShell, [this] { btnObservationRoomClick(); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
-    // Each document window runs its own close check first; one that refuses keeps us open.
-    m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty()) {
+    // Each document window runs its own close check first; one that refuses keeps us open, and
+    // so does a check that failed.
+    if (!guarded(lcShell, [this] { m_mdi->closeAllSubWindows(); }) ||
+        !m_mdi->subWindowList().isEmpty()) {
         e->ignore();
         return;
     }

@@ -48,6 +48,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void applyCaptions();
+    bool currentUserIsAdmin() const;
     void showDocument(QWidget* window);
     void destroyDocument(QWidget* window);
     void plainSelectRecordMessage();

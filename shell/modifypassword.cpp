@@ -1,9 +1,12 @@
 #include "modifypassword.h"
 
 #include "clientdataset.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "messagebox.h"
+#include "passwordhash.h"
+#include "transaction.h"
 #include "windowmessages.h"
 
 #include <QGridLayout>
@@ -12,16 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-// The driver sends a null string as NULL, which equals nothing; empty text must stay text.
-QString asText(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-} // namespace
 
 TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -82,8 +75,10 @@ TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* pare
     setTabOrder(btnSave, btnAbort);
     edtOldPassword->setFocus();
 
-    connect(btnSave, &QPushButton::clicked, this, &TfrmModifyPassword::btnSaveClick);
-    connect(btnAbort, &QPushButton::clicked, this, &TfrmModifyPassword::btnAbortClick);
+    connect(btnSave, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnSaveClick(); }));
+    connect(btnAbort, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnAbortClick(); }));
 
     cdsModifyPassword = newDataSet(this, QStringLiteral("cdsModifyPassword"), dspModifyPassword,
                                    QStringLiteral("dspModifyPassword"));
@@ -96,12 +91,10 @@ TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* pare
 
 void TfrmModifyPassword::applyLanguage()
 {
-    try {
+    guarded(lcShell, [this] {
         dmData->SetFormName(this, QStringLiteral("ModifyPassword"));
         dmData->ChangeLanguage(this, QStringLiteral("ModifyPassword"), QStringLiteral("Form"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 void TfrmModifyPassword::btnSaveClick()
@@ -114,30 +107,33 @@ void TfrmModifyPassword::btnSaveClick()
         ShowError(QStringLiteral("密码不能为空，请重新输入"));
         return;
     }
-    try {
-        // Read what is committed now, not the snapshot of an earlier read.
-        if (!dmData->inComposedWrite())
-            dmData->TransactionRollBack();
+    // The old password is checked and the new hash written in one transaction, against the
+    // committed state; a failure leaves the stored password as it was and the window open.
+    Transaction t(*dmData);
+    cdsModifyPassword->close();
+    cdsModifyPassword->setCommandText(QStringLiteral("select * from t_user  where FInterID=?"));
+    cdsModifyPassword->setParams({FUserInterID});
+    cdsModifyPassword->open();
+    if (cdsModifyPassword->recordCount() != 1 ||
+        !passwordMatches(cdsModifyPassword->value(QStringLiteral("Fpsw")).toString(),
+                         edtOldPassword->text())) {
         cdsModifyPassword->close();
-        cdsModifyPassword->setCommandText(
-            QStringLiteral("select * from t_user  where FInterID=? and Fpsw=?"));
-        cdsModifyPassword->setParams({FUserInterID, asText(edtOldPassword->text())});
-        cdsModifyPassword->open();
-        if (cdsModifyPassword->recordCount() != 1) {
-            ShowError(QStringLiteral("帐号、户名或者密码不正确！"));
-            return;
-        }
-        cdsModifyPassword->first();
-        cdsModifyPassword->edit();
-        cdsModifyPassword->setValue(QStringLiteral("Fpsw"), edtPassword1->text());
-        cdsModifyPassword->post();
-    } catch (const DbError& e) {
-        ShowException(e.message());
+        t.commit(); // nothing written: ends the read quietly
+        ShowError(QStringLiteral("帐号、户名或者密码不正确！"));
         return;
     }
-    // A failure has been reported there; the change stays pending and the window open.
-    if (!dmData->ApplyUpdateCDSToDB({cdsModifyPassword}))
-        return;
+    cdsModifyPassword->first();
+    cdsModifyPassword->edit();
+    cdsModifyPassword->setValue(QStringLiteral("Fpsw"), hashPassword(edtPassword1->text()));
+    cdsModifyPassword->post();
+    try {
+        dmData->ApplyUpdateCDSToDB_NoInternalTrans({cdsModifyPassword});
+        t.commit();
+    } catch (const std::exception& e) {
+        t.rollBack(QString::fromUtf8(e.what()));
+        cdsModifyPassword->close(); // nothing half-stored waits for a later save
+        throw;
+    }
     ShowInfo(QStringLiteral("密码已经修改成功 ！"));
     accept();
 }

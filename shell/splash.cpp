@@ -2,10 +2,13 @@
 
 #include "captionpanel.h"
 #include "clientdataset.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "modifypassword.h"
+#include "passwordhash.h"
+#include "transaction.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -66,12 +69,6 @@ protected:
     }
 };
 
-// The driver sends a null string as NULL, which equals nothing; empty text must stay text.
-QString asText(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 } // namespace
 
 TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -119,6 +116,8 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     RzCbAccountList->setEditable(false);
     RzEditPassword = new QLineEdit(RzPanel1);
     RzEditPassword->setObjectName(QStringLiteral("RzEditPassword"));
+    // In a surgery the patient sees the screen too.
+    RzEditPassword->setEchoMode(QLineEdit::Password);
     lblUser->setBuddy(RzCbAccountList);
     lblPsw->setBuddy(RzEditPassword);
     btnLogin = new QPushButton(QStringLiteral("登录"), RzPanel1);
@@ -164,19 +163,18 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     RzCbAccountList->setFocus();
     RzEditPassword->installEventFilter(this);
 
-    connect(btnLogin, &QPushButton::clicked, this, &TfrmSplash::btnLoginClick);
-    connect(btnChangePSW, &QPushButton::clicked, this, &TfrmSplash::btnChangePSWClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmSplash::btnCloseClick);
+    connect(btnLogin, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnLoginClick(); }));
+    connect(btnChangePSW, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnChangePSWClick(); }));
+    connect(btnClose, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnCloseClick(); }));
 
     cdsUser = newDataSet(this, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
     CDSModifyPassword = newDataSet(this, QStringLiteral("CDSModifyPassword"), dspModifyPassword,
                                    QStringLiteral("dspModifyPassword"));
 
-    try {
-        fillAccountList();
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    guarded(lcShell, [this] { fillAccountList(); });
     applyLanguage();
 }
 
@@ -195,16 +193,14 @@ void TfrmSplash::fillAccountList()
 
 void TfrmSplash::applyLanguage()
 {
-    try {
+    guarded(lcShell, [this] {
         dmData->ChangeLanguage(RzPanel1, QStringLiteral("login"), QStringLiteral("Panel"));
         dmData->SetFormName(this, QStringLiteral("login"));
         if (dmData->FLanguageIndex == 1)
             RzLabel1->setText(QStringLiteral("鹊岭"));
         else if (dmData->FLanguageIndex == 2)
             RzLabel1->setText(QStringLiteral("Larkmoor"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 QString TfrmSplash::selectedKey() const
@@ -216,26 +212,46 @@ QString TfrmSplash::selectedKey() const
 
 bool TfrmSplash::checkCredentials(const QString& key, const QString& password)
 {
-    // Read what is committed now, not the snapshot of an earlier read.
-    if (!dmData->inComposedWrite())
-        dmData->TransactionRollBack();
+    // A transaction of its own: the check sees what is committed now, not the snapshot of an
+    // earlier read, and a plain row is converted against the very state that was checked.
+    Transaction t(*dmData);
     CDSModifyPassword->close();
-    CDSModifyPassword->setCommandText(QStringLiteral(
-        "select FInterID,FName from t_user  where FUse=1  and FInterID=? and FPsw=?"));
-    CDSModifyPassword->setParams({key, asText(password)});
+    CDSModifyPassword->setCommandText(
+        QStringLiteral("select FInterID,FName,FPsw from t_user  where FUse=1  and FInterID=?"));
+    CDSModifyPassword->setParams({key});
     CDSModifyPassword->open();
-    const int n = CDSModifyPassword->recordCount();
-    if (n > 0) {
+    QString stored;
+    bool ok = false;
+    if (CDSModifyPassword->recordCount() == 1) {
         CDSModifyPassword->first();
+        stored = CDSModifyPassword->value(QStringLiteral("FPsw")).toString();
+        ok = passwordMatches(stored, password);
+    }
+    if (ok) {
         dmData->FUserInterID = CDSModifyPassword->value(QStringLiteral("FInterID")).toInt();
         dmData->FUserName = CDSModifyPassword->value(QStringLiteral("FName")).toString();
     } else {
         dmData->FUserName.clear();
     }
     CDSModifyPassword->close();
-    if (n != 1)
-        ShowError(QStringLiteral("帐号、户名或者密码不正确，无法登录！"));
-    return n == 1;
+    if (!ok || isPasswordHash(stored)) {
+        t.commit(); // nothing written: ends the read quietly
+        if (!ok)
+            ShowError(QStringLiteral("帐号、户名或者密码不正确，无法登录！"));
+        return ok;
+    }
+    // Written by an older database as plain text: replaced by its hash now that the typed
+    // password is known to be right. A failure only postpones that to the next login.
+    try {
+        dmData->ExcSQL_NoInternalTrans(QStringLiteral("update t_user set FPsw=? where FInterID=?"),
+                                       {hashPassword(password), key});
+        t.commit();
+    } catch (const std::exception& e) {
+        qCWarning(lcShell).noquote()
+            << "password of account" << key << "left as plain text:" << e.what();
+        t.rollBack(QStringLiteral("password conversion failed"));
+    }
+    return true;
 }
 
 void TfrmSplash::btnLoginClick()
@@ -244,15 +260,11 @@ void TfrmSplash::btnLoginClick()
         ShowInfo(QStringLiteral("请选择用户 ！"));
         return;
     }
-    try {
-        if (checkCredentials(selectedKey(), RzEditPassword->text())) {
-            dmData->FCanLogin = true;
-            accept();
-        } else {
-            dmData->FCanLogin = false;
-        }
-    } catch (const DbError& e) {
-        ShowException(e.message());
+    // A failed check, or one that could not run, leaves the window open for another attempt.
+    dmData->FCanLogin = false;
+    if (checkCredentials(selectedKey(), RzEditPassword->text())) {
+        dmData->FCanLogin = true;
+        accept();
     }
 }
 

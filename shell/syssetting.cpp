@@ -2,7 +2,9 @@
 
 #include "clientdataset.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "formlookup.h"
+#include "logging.h"
 #include "windowmessages.h"
 
 #include <QComboBox>
@@ -48,13 +50,14 @@ TfrmSysSetting::TfrmSysSetting(QWidget* parent) : QDialog(parent)
         QStringLiteral("update t_sys set FValue=:FValue where FCatalog=:FCatalog and FKey=:FKey"),
         QString(), QString());
 
-    connect(RzDBComboBox1, &QComboBox::activated, this, [this](int index) {
-        if (cdsLanguage->isEmpty())
-            return;
-        cdsLanguage->edit();
-        cdsLanguage->setValue(QStringLiteral("FValue"), RzDBComboBox1->itemData(index));
-    });
-    connect(btnYes, &QPushButton::clicked, this, &TfrmSysSetting::btnYesClick);
+    connect(RzDBComboBox1, &QComboBox::activated, this, guardedSlot(lcShell, [this](int index) {
+                if (cdsLanguage->isEmpty())
+                    return;
+                cdsLanguage->edit();
+                cdsLanguage->setValue(QStringLiteral("FValue"), RzDBComboBox1->itemData(index));
+            }));
+    connect(btnYes, &QPushButton::clicked, this,
+            guardedSlot(lcShell, [this](bool) { btnYesClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     dmData->OpenClientDataset(*cdsLanguage,
@@ -83,8 +86,12 @@ void TfrmSysSetting::showStoredValue()
 
 void TfrmSysSetting::applyLanguage()
 {
-    dmData->ChangeLanguage(this, QStringLiteral("setting"), QStringLiteral("Form"));
-    dmData->SetFormName(this, QStringLiteral("setting"));
+    // Without a known language the captions cannot be read: reported, design captions kept, and
+    // the window still lets a language be chosen.
+    guarded(lcShell, [this] {
+        dmData->ChangeLanguage(this, QStringLiteral("setting"), QStringLiteral("Form"));
+        dmData->SetFormName(this, QStringLiteral("setting"));
+    });
 }
 
 void TfrmSysSetting::btnYesClick()

@@ -1,3 +1,4 @@
+#include "passwordhash.h"
 #include "recordsfixture.h"
 #include "user.h"
 #include "windowmessages.h"
@@ -20,6 +21,12 @@ struct UserEnv : RecordsEnv
         return scalar(QStringLiteral("select %1 from t_user where FInterID=?")
                           .arg(QString::fromLatin1(column)),
                       {key});
+    }
+    // Whether the row holds a hash, not text, and it is the hash of password.
+    bool holdsHashOf(int key, const QString& password)
+    {
+        const QString psw = stored(key, "FPsw").toString();
+        return isPasswordHash(psw) && passwordMatches(psw, password);
     }
 };
 
@@ -130,7 +137,7 @@ private slots:
         QCOMPARE(env.presenter.texts(), QStringList());
         QCOMPARE(env.stored(6, "FName").toString(), QStringLiteral("wang"));
         QCOMPARE(env.stored(6, "FAccount").toString(), QStringLiteral("wang"));
-        QCOMPARE(env.stored(6, "FPsw").toString(), QStringLiteral("pw1"));
+        QVERIFY(env.holdsHashOf(6, QStringLiteral("pw1")));
         QCOMPARE(env.stored(6, "FIsAdmin").toInt(), 0);
         QCOMPARE(env.stored(6, "FUse").toInt(), tick ? 1 : 0);
         QCOMPARE(w.cdsUser->value(QStringLiteral("FInterID")).toInt(), 6);
@@ -178,9 +185,6 @@ private slots:
         QTest::newRow("edit, no name") << "btnEdit"
                                        << ""
                                        << "secret" << noName << "edtUser";
-        QTest::newRow("edit, no password") << "btnEdit"
-                                           << "li"
-                                           << "" << noPassword << "edtPassword";
     }
     void emptyNameOrPasswordIsRefused()
     {
@@ -218,7 +222,7 @@ private slots:
         const int key = action == QLatin1String("btnInsert") ? 6 : 5;
         QCOMPARE(env.users(), action == QLatin1String("btnInsert") ? 3 : 2);
         QCOMPARE(env.stored(key, "FName").toString(), QStringLiteral("wang"));
-        QCOMPARE(env.stored(key, "FPsw").toString(), QStringLiteral("pw2"));
+        QVERIFY(env.holdsHashOf(key, QStringLiteral("pw2")));
     }
 
     void editChangesNameAndPassword()
@@ -227,7 +231,7 @@ private slots:
         TfrmUser w;
         button(&w, "btnNext")->click();
         QCOMPARE(nameEdit(&w)->text(), QStringLiteral("li"));
-        QCOMPARE(passwordEdit(&w)->text(), QStringLiteral("secret"));
+        QCOMPARE(passwordEdit(&w)->text(), QString());
         button(&w, "btnEdit")->click();
         QCOMPARE(w.FAction, QStringLiteral("edit"));
         nameEdit(&w)->setText(QStringLiteral("li4"));
@@ -236,10 +240,40 @@ private slots:
         button(&w, "btnSave")->click();
         QCOMPARE(env.stored(5, "FName").toString(), QStringLiteral("li4"));
         QCOMPARE(env.stored(5, "FAccount").toString(), QStringLiteral("li4"));
-        QCOMPARE(env.stored(5, "FPsw").toString(), QStringLiteral("new"));
+        QVERIFY(env.holdsHashOf(5, QStringLiteral("new")));
         QCOMPARE(env.stored(5, "FUse").toInt(), 0);
         QCOMPARE(env.stored(1, "FIsAdmin").toInt(), 1);
         QCOMPARE(env.users(), 2);
+    }
+
+    // The window cannot know a password, only its hash: it shows neither, a modification left
+    // empty keeps the stored one, and a new account must be given one.
+    void passwordNeverShown()
+    {
+        UserEnv env;
+        const QString hash = hashPassword(QStringLiteral("secret"));
+        env.exec(QStringLiteral("update t_user set FPsw=? where FInterID=5"), {hash});
+        TfrmUser w;
+        w.show();
+        auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
+        for (const char* step : {"btnNext", "btnEdit"}) {
+            button(&w, step)->click();
+            QCOMPARE(passwordEdit(&w)->text(), QString());
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                    if (!grid->isColumnHidden(col))
+                        QVERIFY(!grid->model()->index(row, col).data().toString().contains('$'));
+                }
+            }
+            for (auto* e : w.findChildren<QLineEdit*>())
+                QVERIFY(!e->text().contains('$'));
+        }
+        nameEdit(&w)->setText(QStringLiteral("li2"));
+        button(&w, "btnSave")->click();
+        QCOMPARE(env.presenter.texts(), QStringList());
+        QCOMPARE(env.stored(5, "FName").toString(), QStringLiteral("li2"));
+        QCOMPARE(env.stored(5, "FPsw").toString(), hash);
+        QCOMPARE(passwordEdit(&w)->text(), QString());
     }
 
     // Browsing by keyboard shows the row under the cursor, so a later Save cannot copy one
@@ -281,6 +315,7 @@ private slots:
         button(&w, "btnSave")->click();
         QCOMPARE(env.presenter.texts(), QStringList());
         QCOMPARE(env.stored(6, "FName").toString(), QString(200, 'a'));
+        QVERIFY(env.holdsHashOf(6, QString(200, 'a')));
     }
 
     void englishShowsNoChinese()

@@ -2,6 +2,7 @@
 #include "clientdataset.h"
 #include "dmdata.h"
 #include "modifypassword.h"
+#include "passwordhash.h"
 #include "splash.h"
 #include "testutils.h"
 #include "windowmessages.h"
@@ -57,7 +58,8 @@ QStringList boxes(const AnsweringPresenter& presenter)
 }
 
 // A fresh database with, besides the delivered account 1 (Administrator, "admin"):
-// 2 a password with a quote, 3 inactive, 4 empty-text password, 5 NULL password.
+// 2 a password with a quote, 3 inactive, 4 empty-text password, 5 NULL password, all as plain
+// text the way older databases hold them; 6 a hash of "secret".
 // They are inserted out of key order.
 struct Env
 {
@@ -75,6 +77,7 @@ struct Env
         dm.ExcSQL(insert, {2, "zhang", QStringLiteral("张三"), "it's", 1});
         dm.ExcSQL(insert, {4, "empty", QStringLiteral("空密码"), "x", 1});
         dm.ExcSQL(QStringLiteral("update t_user set FPsw='' where FInterID=4"));
+        dm.ExcSQL(insert, {6, "wang", QStringLiteral("王五"), hashPassword("secret"), 1});
         setLanguage(language);
     }
 
@@ -91,6 +94,29 @@ struct Env
         const QVariant v =
             dm.GetScular(QStringLiteral("select FPsw from t_user where FInterID=?"), {key});
         return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+
+    // Whether the row holds a hash, not text, and it is the hash of password.
+    bool holdsHashOf(int key, const QString& password)
+    {
+        const QString stored = storedPassword(key);
+        return isPasswordHash(stored) && passwordMatches(stored, password);
+    }
+
+    // Updates of t_user fail in the engine while the t_sys row test/refuse exists.
+    void refuseUserUpdates()
+    {
+        dm.ExcSQL(QStringLiteral("insert into t_sys (FCatalog, FKey, FValue) "
+                                 "values ('test', 'refuse', '1')"));
+        elsewhere(QStringLiteral("create exception e_refused 'password writes refused'"));
+        elsewhere(QStringLiteral(
+            "create trigger t_user_refuse for t_user before update as begin "
+            "if (exists(select 1 from t_sys where FCatalog='test' and FKey='refuse')) then "
+            "exception e_refused; end"));
+    }
+    void allowUserUpdates()
+    {
+        dm.ExcSQL(QStringLiteral("delete from t_sys where FCatalog='test'"));
     }
 
     // Runs sql on a second connection to the same file and commits, as another workstation.
@@ -206,11 +232,12 @@ private slots:
             names << l.accounts->itemText(i);
             keys << l.accounts->itemData(i).toString();
         }
-        QCOMPARE(names, (QStringList{"Administrator", "张三", "空密码", "无密码"}));
-        QCOMPARE(keys, (QStringList{"1", "2", "4", "5"}));
+        QCOMPARE(names, (QStringList{"Administrator", "张三", "空密码", "无密码", "王五"}));
+        QCOMPARE(keys, (QStringList{"1", "2", "4", "5", "6"}));
         QCOMPARE(l.accounts->currentIndex(), -1);
         QVERIFY(!l.accounts->isEditable());
-        QCOMPARE(l.password->echoMode(), QLineEdit::Normal);
+        // Masked: in a surgery the patient sees the screen.
+        QCOMPARE(l.password->echoMode(), QLineEdit::Password);
         QVERIFY(env.presenter.shown.isEmpty());
 
         // Captions are applied to the panel's direct children only.
@@ -259,6 +286,7 @@ private slots:
         QVERIFY(l.w.isVisible());
     }
 
+    // Plain rows (1 to 5) are what older databases hold; 6 holds a hash.
     void logIn_data()
     {
         QTest::addColumn<int>("key");
@@ -269,6 +297,8 @@ private slots:
                                         << "Administrator";
         QTest::newRow("wrong case") << 1 << "Admin"
                                     << "";
+        QTest::newRow("trailing blank") << 1 << "admin "
+                                        << "";
         QTest::newRow("nothing typed, password set") << 1 << ""
                                                      << "";
         QTest::newRow("quote in password") << 2 << "it's"
@@ -283,6 +313,14 @@ private slots:
                                                      << "";
         QTest::newRow("any password, NULL stored") << 5 << "x"
                                                    << "";
+        QTest::newRow("hash") << 6 << "secret"
+                              << "王五";
+        QTest::newRow("hash, wrong case") << 6 << "Secret"
+                                          << "";
+        QTest::newRow("hash, trailing blank") << 6 << "secret "
+                                              << "";
+        QTest::newRow("hash, nothing typed") << 6 << ""
+                                             << "";
     }
 
     void logIn()
@@ -292,22 +330,79 @@ private slots:
         QFETCH(QString, name);
         const bool ok = !name.isEmpty();
         Env env;
+        const QString before = env.storedPassword(key);
         env.dm.FCanLogin = !ok;
         env.dm.FUserName = QStringLiteral("previous");
-        Login l;
-        QVERIFY(l.complete());
-        l.select(key);
-        if (!password.isEmpty())
-            l.type(password);
+        {
+            Login l;
+            QVERIFY(l.complete());
+            l.select(key);
+            if (!password.isEmpty())
+                l.type(password);
 
+            QTest::mouseClick(l.login, Qt::LeftButton);
+            QCOMPARE(env.dm.FCanLogin, ok);
+            QCOMPARE(env.dm.FUserName, name);
+            QCOMPARE(boxes(env.presenter), ok ? QStringList() : QStringList{error(kLoginRefused)});
+            QCOMPARE(l.w.isVisible(), !ok);
+            if (ok) {
+                QCOMPARE(env.dm.FUserInterID, key);
+                QCOMPARE(l.w.result(), int(QDialog::Accepted));
+            }
+        }
+        if (!ok) {
+            QCOMPARE(env.storedPassword(key), before);
+            return;
+        }
+        // A plain row has become the hash of what was typed; a hash row is left as it was.
+        QVERIFY(env.holdsHashOf(key, password));
+        if (isPasswordHash(before))
+            QCOMPARE(env.storedPassword(key), before);
+
+        // The next login is checked against the hash, exactly.
+        env.dm.FCanLogin = false;
+        for (const QString& again : {password + QLatin1Char(' '), password}) {
+            Login l;
+            l.select(key);
+            l.type(again);
+            QTest::mouseClick(l.login, Qt::LeftButton);
+            QCOMPARE(env.dm.FCanLogin, again == password);
+        }
+        QCOMPARE(boxes(env.presenter), QStringList{error(kLoginRefused)});
+    }
+
+    // Neither the stored hash nor anything else read from the row opens the account.
+    void hashIsNoPassword()
+    {
+        Env env;
+        Login l;
+        l.select(6);
+        l.type(env.storedPassword(6));
         QTest::mouseClick(l.login, Qt::LeftButton);
-        QCOMPARE(env.dm.FCanLogin, ok);
-        QCOMPARE(env.dm.FUserName, name);
-        QCOMPARE(boxes(env.presenter), ok ? QStringList() : QStringList{error(kLoginRefused)});
-        QCOMPARE(l.w.isVisible(), !ok);
-        if (ok) {
-            QCOMPARE(env.dm.FUserInterID, key);
-            QCOMPARE(l.w.result(), int(QDialog::Accepted));
+        QVERIFY(!env.dm.FCanLogin);
+        QCOMPARE(boxes(env.presenter), QStringList{error(kLoginRefused)});
+    }
+
+    // A plain row that cannot be converted does not stop a right login; it is converted at a
+    // later one.
+    void conversionFailureStillLogsIn()
+    {
+        Env env;
+        env.refuseUserUpdates();
+        for (bool refused : {true, false}) {
+            if (!refused)
+                env.allowUserUpdates();
+            env.dm.FCanLogin = false;
+            Login l;
+            l.select(2);
+            l.type(QStringLiteral("it's"));
+            QTest::mouseClick(l.login, Qt::LeftButton);
+            QVERIFY(env.dm.FCanLogin);
+            QVERIFY(env.presenter.shown.isEmpty());
+            if (refused)
+                QCOMPARE(env.storedPassword(2), QStringLiteral("it's"));
+            else
+                QVERIFY(env.holdsHashOf(2, QStringLiteral("it's")));
         }
     }
 
@@ -370,7 +465,7 @@ private slots:
         QTest::mouseClick(l.change, Qt::LeftButton);
         QCOMPARE(opened, QStringLiteral("TfrmModifyPassword"));
         QCOMPARE(boxes(env.presenter), QStringList{info(kChanged)});
-        QCOMPARE(env.storedPassword(2), QStringLiteral(" new pw "));
+        QVERIFY(env.holdsHashOf(2, QStringLiteral(" new pw ")));
         QCOMPARE(env.storedPassword(1), QStringLiteral("admin"));
         // Changing a password does not log in.
         QVERIFY(!env.dm.FCanLogin);
@@ -484,38 +579,49 @@ private slots:
         QTest::addColumn<QString>("new1");
         QTest::addColumn<QString>("new2");
         QTest::addColumn<QString>("box");
-        QTest::addColumn<QString>("stored");
 
         QTest::newRow("mismatch") << 1 << "admin"
                                   << "abc"
-                                  << "abd" << error(kMismatch) << "admin";
+                                  << "abd" << error(kMismatch);
         QTest::newRow("mismatch before old password") << 1 << "wrong"
                                                       << "abc"
-                                                      << "abc " << error(kMismatch) << "admin";
+                                                      << "abc " << error(kMismatch);
         QTest::newRow("blanks only") << 1 << "admin"
                                      << "   "
-                                     << "   " << error(kBlank) << "admin";
+                                     << "   " << error(kBlank);
         QTest::newRow("nothing typed") << 1 << "admin"
                                        << ""
-                                       << "" << error(kBlank) << "admin";
+                                       << "" << error(kBlank);
         QTest::newRow("wrong old password") << 1 << "Admin"
                                             << "new"
-                                            << "new" << error(kOldWrong) << "admin";
+                                            << "new" << error(kOldWrong);
+        QTest::newRow("old password, trailing blank") << 1 << "admin "
+                                                      << "new"
+                                                      << "new" << error(kOldWrong);
         QTest::newRow("blanks kept") << 1 << "admin"
                                      << "  new pw "
-                                     << "  new pw " << info(kChanged) << "  new pw ";
+                                     << "  new pw " << info(kChanged);
         QTest::newRow("quotes") << 2 << "it's"
                                 << "o'k"
-                                << "o'k" << info(kChanged) << "o'k";
+                                << "o'k" << info(kChanged);
         QTest::newRow("inactive account") << 3 << "old"
                                           << "new"
-                                          << "new" << info(kChanged) << "new";
+                                          << "new" << info(kChanged);
         QTest::newRow("empty old, empty stored") << 4 << ""
                                                  << "set"
-                                                 << "set" << info(kChanged) << "set";
+                                                 << "set" << info(kChanged);
         QTest::newRow("empty old, NULL stored") << 5 << ""
                                                 << "set"
-                                                << "set" << error(kOldWrong) << "<null>";
+                                                << "set" << error(kOldWrong);
+        QTest::newRow("old checked by hash") << 6 << "secret"
+                                             << "new"
+                                             << "new" << info(kChanged);
+        QTest::newRow("hash, trailing blank") << 6 << "secret "
+                                              << "new"
+                                              << "new" << error(kOldWrong);
+        // Only the hash is stored, so the column's width no longer limits the password.
+        QTest::newRow("longer than the column")
+            << 1 << "admin" << QString(201, 'p') << QString(201, 'p') << info(kChanged);
     }
 
     void savePassword()
@@ -525,43 +631,45 @@ private slots:
         QFETCH(QString, new1);
         QFETCH(QString, new2);
         QFETCH(QString, box);
-        QFETCH(QString, stored);
         Env env;
+        const QString before = env.storedPassword(key);
         Modify m(key);
         QVERIFY(m.complete());
         fill(&m.w, old, new1, new2);
         QTest::mouseClick(m.save, Qt::LeftButton);
         QCOMPARE(boxes(env.presenter), QStringList{box});
-        QCOMPARE(env.storedPassword(key), stored);
         const bool saved = box == info(kChanged);
+        // Stored as the hash of the new password as typed, never as its text.
+        if (saved)
+            QVERIFY(env.holdsHashOf(key, new1));
+        else
+            QCOMPARE(env.storedPassword(key), before);
         QCOMPARE(m.w.isVisible(), !saved);
         if (saved)
             QCOMPARE(m.w.result(), int(QDialog::Accepted));
     }
 
-    // The column holds 200 characters: a longer password is refused with a message naming
-    // the limit, and the window stays open for another try.
+    // The engine refuses the write (a trigger stands for any failure): one error box, the old
+    // password still stored, and the window open for another try that then succeeds.
     void failedStore()
     {
         Env env;
+        env.refuseUserUpdates();
         Modify m(1);
         QVERIFY(m.complete());
-        const QString tooLong(201, QLatin1Char('p'));
-        fill(&m.w, QStringLiteral("admin"), tooLong, tooLong);
+        fill(&m.w, QStringLiteral("admin"), QStringLiteral("next"), QStringLiteral("next"));
         QTest::mouseClick(m.save, Qt::LeftButton);
         QCOMPARE(env.presenter.shown.size(), 1);
-        QVERIFY(env.presenter.shown.first().text.contains(QLatin1String("200")));
+        QVERIFY(
+            env.presenter.shown.first().text.contains(QLatin1String("password writes refused")));
         QVERIFY(m.w.isVisible());
         QCOMPARE(env.storedPassword(1), QStringLiteral("admin"));
 
         env.presenter.shown.clear();
-        for (QLineEdit* e : {m.new1, m.new2}) {
-            e->clear();
-            QTest::keyClicks(e, QStringLiteral("shorter"));
-        }
+        env.allowUserUpdates();
         QTest::mouseClick(m.save, Qt::LeftButton);
         QCOMPARE(boxes(env.presenter), QStringList{info(kChanged)});
-        QCOMPARE(env.storedPassword(1), QStringLiteral("shorter"));
+        QVERIFY(env.holdsHashOf(1, QStringLiteral("next")));
         QVERIFY(!m.w.isVisible());
     }
 };

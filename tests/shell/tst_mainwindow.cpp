@@ -457,6 +457,104 @@ private slots:
         QCOMPARE(rec->closeChecks, 2);
     }
 
+    // Without a known language no caption can be read. Each window reports that once and keeps
+    // its design captions; nothing escapes, and the language can still be chosen.
+    void captionsWithoutALanguage_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("canChoose");
+        QTest::newRow("row missing")
+            << "delete from t_sys where FCatalog='common' and FKey='language'" << false;
+        QTest::newRow("another value")
+            << "update t_sys set FValue='3' where FCatalog='common' and FKey='language'" << true;
+    }
+    void captionsWithoutALanguage()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, canChoose);
+        QVERIFY(m_dm->ExcSQL(change));
+        // As at a start: the data module reads the setting when it is made.
+        const QString path = m_dm->databasePath();
+        m_dm.reset();
+        m_dm = std::make_unique<TdmData>(path);
+        QCOMPARE(m_dm->FLanguage, QString());
+        QVERIFY(m_boxes->shown.isEmpty());
+
+        std::unique_ptr<TfrmMain> w;
+        try {
+            w = shownMain();
+        } catch (...) {
+            QFAIL("the main window let its caption failure escape");
+        }
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
+        QCOMPARE(w->windowTitle(), QStringLiteral("澄湾"));
+        QCOMPARE(child<QPushButton>(w.get(), "btnTakePic")->text(), QStringLiteral("图像"));
+        QCOMPARE(child<QPushButton>(w.get(), "bbHelp")->text(), QStringLiteral("帮助信息"));
+        QCOMPARE(child<QLabel>(w.get(), "RzStatusPane1")->text(), QStringLiteral("当前用户"));
+        QVERIFY(archive()); // the rest of the start went on
+
+        // The language window opens (with its own single report and design captions).
+        QString title;
+        QTimer::singleShot(0, [&title, canChoose] {
+            auto* dlg = qobject_cast<TfrmSysSetting*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            title = dlg->windowTitle();
+            auto* combo = dlg->findChild<QComboBox*>("RzDBComboBox1");
+            QCOMPARE(combo->currentIndex(), -1);
+            if (canChoose) {
+                combo->setCurrentIndex(1);
+                emit combo->activated(1);
+                dlg->findChild<QPushButton*>("btnYes")->click();
+            } else {
+                dlg->findChild<QPushButton*>("btnClose")->click();
+            }
+        });
+        child<QPushButton>(w.get(), "btnParams")->click();
+        QCOMPARE(title, QStringLiteral("选择"));
+        QCOMPARE(m_boxes->shown.size(), 2);
+        QCOMPARE(m_boxes->shown[1].kind, MessageRequest::Exception);
+        // Where a language could be stored, it is in force at once.
+        QCOMPARE(m_dm->FLanguageIndex, canChoose ? 2 : 0);
+        QCOMPARE(child<QPushButton>(w.get(), "btnTakePic")->text(),
+                 canChoose ? QStringLiteral("Images") : QStringLiteral("图像"));
+        QCOMPARE(m_boxes->shown.size(), 2);
+    }
+
+    // The user window can create accounts and set any password: the administrator's only.
+    void userManagementOnlyForTheAdministrator_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("message"); // empty: the window opens
+        QTest::newRow("administrator") << 1 << 1 << "";
+        QTest::newRow("administrator, English") << 2 << 1 << "";
+        QTest::newRow("ordinary user") << 1 << 2 << "只有系统管理员才能管理用户！";
+        QTest::newRow("ordinary user, English")
+            << 2 << 2 << "Only the administrator can manage users.";
+        QTest::newRow("nobody logged in") << 1 << 0 << "只有系统管理员才能管理用户！";
+    }
+    void userManagementOnlyForTheAdministrator()
+    {
+        QFETCH(int, language);
+        QFETCH(int, user);
+        QFETCH(QString, message);
+        setLanguage(language);
+        QVERIFY(m_dm->ExcSQL(
+            QStringLiteral("insert into t_user (FInterID, FAccount, FName, FPsw, FIsAdmin, FUse) "
+                           "values (2, 'li', ?, 'pw', 0, 1)"),
+            {QStringLiteral("李医生")}));
+        m_dm->FUserInterID = user;
+        int opened = 0;
+        windowRegistry().runUser = [&opened] { ++opened; };
+        TfrmMain w;
+        child<QPushButton>(&w, "btnUserMgr")->click();
+        QCOMPARE(opened, message.isEmpty() ? 1 : 0);
+        QCOMPARE(m_boxes->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        for (const MessageRequest& r : m_boxes->shown)
+            QCOMPARE(r.kind, MessageRequest::Info);
+    }
+
     void missingHelpDoesNothing()
     {
         TfrmMain w;

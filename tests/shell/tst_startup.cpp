@@ -110,6 +110,37 @@ private slots:
         QVERIFY(boxes.shown.isEmpty());
     }
 
+    // With the language row missing no caption can be read: each window reports that (the login
+    // window once), and the program runs on with design captions to its normal end.
+    void missingLanguageRowStillRuns()
+    {
+        AnsweringPresenter boxes;
+        StartupOptions o;
+        o.databasePath = freshDatabase(m_dir);
+        {
+            TdmData setup(o.databasePath);
+            QVERIFY(setup.ExcSQL("delete from t_sys where FKey='language'"));
+        }
+        o.guardKey = key("nolanguage");
+        int boxesAtLogin = -1;
+        o.loginShown = [&boxesAtLogin, &boxes](TfrmSplash& s) {
+            boxesAtLogin = int(boxes.shown.size());
+            logIn(s, QStringLiteral("admin"));
+        };
+        QString caption;
+        o.mainShown = [&caption](TfrmMain& w) {
+            caption = w.findChild<QPushButton*>("btnTakePic")->text();
+            w.close();
+        };
+        QCOMPARE(runProgram(o), 0);
+        QCOMPARE(boxesAtLogin, 1);
+        QCOMPARE(caption, QStringLiteral("图像"));
+        QVERIFY(boxes.shown.size() > 1);
+        for (const MessageRequest& r : boxes.shown)
+            QCOMPARE(r.kind, MessageRequest::Exception);
+        QVERIFY(QGuiApplication::applicationDisplayName().isEmpty());
+    }
+
     // A second start asks the first to come forward and ends before touching the database:
     // no window and no error box, even with no database file at all.
     void secondStartShowsNothing()

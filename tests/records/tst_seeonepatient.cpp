@@ -4,6 +4,7 @@
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "patientstore.h"
+#include "recordsfixture.h"
 #include "seeonepatient.h"
 #include "selectitem.h"
 #include "testutils.h"
@@ -113,23 +114,6 @@ bool treatmentTabsVisible(TfrmSeeOnePatient& w)
     auto* tabs = child<QTabWidget>(w, "PageControl1");
     return tabs->isTabVisible(1) && tabs->isTabVisible(2);
 }
-
-// Keeps the category and text of every log line while it lives.
-struct LogCatcher
-{
-    static inline QStringList lines;
-    QtMessageHandler previous;
-    LogCatcher()
-    {
-        lines.clear();
-        previous = qInstallMessageHandler(keep);
-    }
-    ~LogCatcher() { qInstallMessageHandler(previous); }
-    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
-    }
-};
 
 // Answers the next modal dialog of type D by running f on it.
 template <class D> void whenModal(std::function<void(D*)> f)

@@ -100,6 +100,16 @@ void setKey(ClientDataSet& ds, const QVariant& key)
     ds.post();
 }
 
+// The refusal of a save whose key counter row is missing or empty, in the user's language.
+QString missingCounterMessage(const QString& counter)
+{
+    if (dmData && dmData->FLanguageIndex == 1)
+        return QStringLiteral("编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！")
+            .arg(counter);
+    return QStringLiteral("The key counter [%1] is missing or empty in t_maxID; nothing was saved!")
+        .arg(counter);
+}
+
 // The next key of a counter. A missing row or an empty value would read as key 0, which is the
 // observation room's and would be handed out on every save: refuse instead.
 int counterKey(const QString& sql, const QString& counter)
@@ -111,15 +121,6 @@ int counterKey(const QString& sql, const QString& counter)
 }
 
 } // namespace
-
-QString missingCounterMessage(const QString& counter)
-{
-    if (dmData && dmData->FLanguageIndex == 1)
-        return QStringLiteral("编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！")
-            .arg(counter);
-    return QStringLiteral("The key counter [%1] is missing or empty in t_maxID; nothing was saved!")
-        .arg(counter);
-}
 
 int savePatient(ClientDataSet& patient, const QString& selectedImages)
 {

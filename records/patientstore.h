@@ -22,9 +22,6 @@ QDate birthdayForAge(const QVariant& age, const QDate& today = QDate::currentDat
 // Keys of a hand-over list "12,15,20"; throws on anything that is not a positive key.
 QList<int> parseKeyList(const QString& list);
 
-// The refusal of a save whose key counter row is missing or empty, in the user's language.
-QString missingCounterMessage(const QString& counter);
-
 // Stores the patient's current row. A row whose FInterID is -1 gets the next PatientID key,
 // the counter advances and the listed pictures move to the new patient, all in one
 // transaction. Returns the patient's key. A missing or empty counter refuses the save. On failure

@@ -815,6 +815,8 @@ void TfrmSeeOnePatient::btnImportClick()
         cdsPatient->post();
     } catch (const std::exception& e) {
         qCWarning(lcRecords).noquote() << "photo not taken into the record:" << e.what();
+        if (cdsPatient->isEditing())
+            cdsPatient->cancel();
         loadFailed();
         ShowPatientPicture();
         return;

@@ -3,7 +3,6 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "listrow.h"
@@ -21,7 +20,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 

@@ -3,11 +3,9 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "logging.h"
-#include "messagebox.h"
 #include "namedwidgets.h"
 #include "windowmessages.h"
 
@@ -20,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 const QString kFindBaseSQL = QStringLiteral(
     "select u1.FInterID,u1.FName, u1.FBirthday,t1.FName as FSex,u1.FIDCard,u1.FAge,u1.FCard,"

@@ -4,7 +4,6 @@
 #include "bindings.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "filedialogfilter.h"

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 BoundSql selectItemListing(int infoType, const QString& filter)
 {

@@ -3,9 +3,10 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "listrow.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "namedwidgets.h"
 #include "windowmessages.h"
@@ -19,7 +20,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 
@@ -65,15 +65,13 @@ TfmBasicInfo::TfmBasicInfo(QWidget* parent)
 
     buildWindow();
 
-    try {
+    guarded(lcRecords, [this] {
         dmData->GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
                                                     "order by FInterID asc "));
         dmData->GetDataset(*cdsMedicineList,
                            QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
                                           "FInterID asc "));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
     // The name column's length, so that a longer name is refused while typing.
     const int name = cdsUnit->fieldIndex(QStringLiteral("FName"));
     const int size = name >= 0 ? cdsUnit->field(name).size : 0;
@@ -81,9 +79,10 @@ TfmBasicInfo::TfmBasicInfo(QWidget* parent)
 
     GridUnit->setDataSet(cdsUnit);
     GridMedicine->setDataSet(cdsMedicineList);
-    connect(cdsUnit, &ClientDataSet::currentChanged, this, [this] { onCurrentChanged(cdsUnit); });
+    connect(cdsUnit, &ClientDataSet::currentChanged, this,
+            guardedSlot(lcRecords, [this](int) { onCurrentChanged(cdsUnit); }));
     connect(cdsMedicineList, &ClientDataSet::currentChanged, this,
-            [this] { onCurrentChanged(cdsMedicineList); });
+            guardedSlot(lcRecords, [this](int) { onCurrentChanged(cdsMedicineList); }));
 
     pageChange();
     applyLanguage();
@@ -156,14 +155,18 @@ void TfmBasicInfo::buildWindow()
     layout->addWidget(RzPanel1);
     resize(600, 520);
 
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this] { pageChange(); });
-    connect(btnPrior, &QPushButton::clicked, this, &TfmBasicInfo::btnPriorClick);
-    connect(btnNext, &QPushButton::clicked, this, &TfmBasicInfo::btnNextClick);
-    connect(btnInsert, &QPushButton::clicked, this, &TfmBasicInfo::btnInsertClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmBasicInfo::btnEditClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfmBasicInfo::btnCancelClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfmBasicInfo::btnSaveClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmBasicInfo::btnDeleteClick);
+    connect(cxPageControl1, &QTabWidget::currentChanged, this,
+            guardedSlot(lcRecords, [this](int) { pageChange(); }));
+    const std::pair<QPushButton*, void (TfmBasicInfo::*)()> clicks[] = {
+        {btnPrior, &TfmBasicInfo::btnPriorClick},   {btnNext, &TfmBasicInfo::btnNextClick},
+        {btnInsert, &TfmBasicInfo::btnInsertClick}, {btnEdit, &TfmBasicInfo::btnEditClick},
+        {btnCancel, &TfmBasicInfo::btnCancelClick}, {btnSave, &TfmBasicInfo::btnSaveClick},
+        {btnDelete, &TfmBasicInfo::btnDeleteClick}};
+    for (const auto& click : clicks) {
+        const auto handler = click.second;
+        connect(click.first, &QPushButton::clicked, this,
+                guardedSlot(lcRecords, [this, handler](bool) { (this->*handler)(); }));
+    }
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -175,15 +178,13 @@ void TfmBasicInfo::run(QWidget* parent)
 
 void TfmBasicInfo::applyLanguage()
 {
-    try {
+    guarded(lcRecords, [this] {
         dmData->SetFormName(this, QStringLiteral("BasicInfo"));
         dmData->ChangeLanguage(GridUnit, QStringLiteral("BasicInfo"), QStringLiteral("Grid1"));
         dmData->ChangeLanguage(GridMedicine, QStringLiteral("BasicInfo"), QStringLiteral("Grid2"));
         dmData->ChangeLanguage(RzPanel1, QStringLiteral("BasicInfo"),
                                QStringLiteral("BottomPanel"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
     const int lang = dmData->FLanguageIndex;
     if (lang == 1) {
         cxPageControl1->setTabText(0, QStringLiteral("单位"));
@@ -339,16 +340,11 @@ void TfmBasicInfo::btnDeleteClick()
     const QVariant key = currentKey(*ds);
     if (key.isNull())
         return;
-    try {
-        dmData->OpenClientDataset(
-            *cdsCheckDelete,
-            FInfoType == 5 ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
-                           : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
-            {key});
-    } catch (const std::exception& e) {
-        reportDataError(e);
-        return;
-    }
+    dmData->OpenClientDataset(*cdsCheckDelete,
+                              FInfoType == 5
+                                  ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
+                                  : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
+                              {key});
     if (!cdsCheckDelete->isEmpty()) {
         const int lang = dmData->FLanguageIndex;
         if (lang == 1)
@@ -359,15 +355,17 @@ void TfmBasicInfo::btnDeleteClick()
         return;
     }
     ds->deleteRecord();
-    if (!dmData->ApplyUpdateCDSToDB({ds}))
+    if (!dmData->ApplyUpdateCDSToDB({ds})) {
+        qCWarning(lcRecords) << "dictionary entry" << key << "not deleted";
         withdrawChanges(*ds, key); // still stored: show it again
+    }
     showCurrentItem();
 }
 
 bool TfmBasicInfo::event(QEvent* e)
 {
     if (e->type() == QEvent::Type(WM_LANGUAGE_CHANGED)) {
-        applyLanguage();
+        guarded(lcRecords, [this] { applyLanguage(); });
         return true;
     }
     return QDialog::event(e);

@@ -3,9 +3,9 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
-#include "messagebox.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "namedwidgets.h"
 #include "windowmessages.h"
 
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 const QString kFindBaseSQL = QStringLiteral(
     "select u1.FInterID,u1.FName, u1.FBirthday,t1.FName as FSex,u1.FIDCard,u1.FAge,u1.FCard,"
@@ -193,12 +192,15 @@ TfrmFindBook::TfrmFindBook(QWidget* parent)
     layout->addLayout(bottom);
     resize(860, 520);
 
-    connect(d->edtFind, &QLineEdit::textChanged, this, [this] { search(); });
-    connect(d->btnFind, &QPushButton::clicked, this, [this] { search(); });
-    connect(d->btnShowAll, &QPushButton::clicked, this, [this] { btnShowAllClick(); });
+    connect(d->edtFind, &QLineEdit::textChanged, this,
+            guardedSlot(lcRecords, [this](const QString&) { search(); }));
+    connect(d->btnFind, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, [this](bool) { search(); }));
+    connect(d->btnShowAll, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, [this](bool) { btnShowAllClick(); }));
     connect(d->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    try {
+    guarded(lcRecords, [&] {
         if (english) {
             // Every sex row, named in English where it has an English name.
             dmData->GetDataset(*d->cdsSex,
@@ -210,9 +212,7 @@ TfrmFindBook::TfrmFindBook(QWidget* parent)
                                            QStringLiteral("FNAME_ENG"));
         }
         dmData->OpenClientDataset(*d->cdsFindData, kFindBaseSQL);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
     d->cxGrid1DBTableView1->setDataSet(d->cdsFindData);
     applyLanguage();
     FindPatientID = -1;
@@ -235,25 +235,19 @@ int TfrmFindBook::run(QWidget* parent)
 
 void TfrmFindBook::applyLanguage()
 {
-    try {
+    guarded(lcRecords, [this] {
         dmData->ChangeLanguage(d->RzPanel1, QStringLiteral("find"), QStringLiteral("Panel"));
         dmData->ChangeLanguage(d->cxGrid1DBTableView1, QStringLiteral("find"),
                                QStringLiteral("Grid"));
         dmData->ChangeLanguage(this, QStringLiteral("find"), QStringLiteral("Form"));
         dmData->SetFormName(this, QStringLiteral("find"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 void TfrmFindBook::search()
 {
     const BoundSql s = patientSearch(d->edtFind->text(), d->chkFuzzy->isChecked(), d->field());
-    try {
-        dmData->OpenClientDataset(*d->cdsFindData, s.sql, s.params);
-    } catch (const std::exception& e) {
-        reportDataError(e);
-    }
+    dmData->OpenClientDataset(*d->cdsFindData, s.sql, s.params);
 }
 
 void TfrmFindBook::btnShowAllClick()
@@ -280,7 +274,7 @@ bool TfrmFindBook::eventFilter(QObject* watched, QEvent* e)
     if (d && watched == d->cxGrid1DBTableView1->viewport() &&
         e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        gridDblClick();
+        guarded(lcRecords, [this] { gridDblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, e);

@@ -1,8 +1,9 @@
 #include "listrow.h"
 
 #include "clientdataset.h"
-#include "datasetmodel.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 
 #include <exception>
 
@@ -26,14 +27,15 @@ bool storeListRow(ClientDataSet& list, const std::function<void()>& fill)
     try {
         fill();
         list.post();
-    } catch (const std::exception& e) {
+    } catch (...) {
         withdrawChanges(list, before);
-        reportDataError(e);
+        reportException(lcRecords, std::current_exception());
         return false;
     }
     const QVariant saved = currentKey(list);
     // A half-stored row must not wait in the list for a later save.
     if (!dmData->ApplyUpdateCDSToDB({&list})) {
+        qCWarning(lcRecords) << "list row" << saved << "not stored";
         withdrawChanges(list, before);
         return false;
     }

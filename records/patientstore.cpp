@@ -3,6 +3,7 @@
 #include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
+#include "transaction.h"
 
 #include <QStringList>
 
@@ -99,6 +100,26 @@ void setKey(ClientDataSet& ds, const QVariant& key)
     ds.post();
 }
 
+// The refusal of a save whose key counter row is missing or empty, in the user's language.
+QString missingCounterMessage(const QString& counter)
+{
+    if (dmData && dmData->FLanguageIndex == 1)
+        return QStringLiteral("编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！")
+            .arg(counter);
+    return QStringLiteral("The key counter [%1] is missing or empty in t_maxID; nothing was saved!")
+        .arg(counter);
+}
+
+// The next key of a counter. A missing row or an empty value would read as key 0, which is the
+// observation room's and would be handed out on every save: refuse instead.
+int counterKey(const QString& sql, const QString& counter)
+{
+    const QVariant value = dmData->GetScular(sql);
+    if (value.isNull())
+        throw DbError(missingCounterMessage(counter));
+    return value.toInt();
+}
+
 } // namespace
 
 int savePatient(ClientDataSet& patient, const QString& selectedImages)
@@ -106,14 +127,15 @@ int savePatient(ClientDataSet& patient, const QString& selectedImages)
     patient.checkBrowseMode();
     const bool isNew = patient.value(QStringLiteral("FInterID")).toInt() == -1;
     const QList<int> pictures = isNew ? parseKeyList(selectedImages) : QList<int>();
-    dmData->TransactionBegin();
     try {
-        int key = patient.value(QStringLiteral("FInterID")).toInt();
-        if (isNew) {
-            key =
-                dmData
-                    ->GetScular(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"))
-                    .toInt();
+        return inTransaction(*dmData, [&] {
+            if (!isNew) {
+                dmData->ApplyUpdateCDSToDB_NoInternalTrans({&patient});
+                return patient.value(QStringLiteral("FInterID")).toInt();
+            }
+            const int key =
+                counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
+                           QStringLiteral("PatientID"));
             setKey(patient, key);
             dmData->ApplyUpdateCDSToDB_NoInternalTrans({&patient});
             dmData->ExcSQL_NoInternalTrans(
@@ -130,13 +152,9 @@ int savePatient(ClientDataSet& patient, const QString& selectedImages)
                         .arg(marks.join(QLatin1Char(','))),
                     params);
             }
-        } else {
-            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&patient});
-        }
-        dmData->TransactionCommit();
-        return key;
+            return key;
+        });
     } catch (...) {
-        dmData->TransactionRollBack();
         // The rolled-back counter will hand this key out again: the row must not keep it.
         if (isNew && !patient.isEmpty())
             setKey(patient, -1);
@@ -146,8 +164,7 @@ int savePatient(ClientDataSet& patient, const QString& selectedImages)
 
 void deletePatient(int patientId)
 {
-    dmData->TransactionBegin();
-    try {
+    inTransaction(*dmData, [patientId] {
         const QVariantList id{patientId};
         dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_patient where FInterID=?"),
                                        id);
@@ -157,11 +174,7 @@ void deletePatient(int patientId)
                                        id);
         dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where FPatientID=?"),
                                        id);
-        dmData->TransactionCommit();
-    } catch (...) {
-        dmData->TransactionRollBack();
-        throw;
-    }
+    });
 }
 
 void assignTreatmentKey(ClientDataSet& treating, ClientDataSet& medicine, const QVariant& key)
@@ -183,20 +196,19 @@ void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine)
     if (treating.isEmpty())
         return;
     const bool isNew = treating.value(QStringLiteral("FInterID")).toInt() == -1;
-    dmData->TransactionBegin();
     try {
-        if (isNew) {
-            const QVariant key = dmData->GetScular(
-                QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"));
-            assignTreatmentKey(treating, medicine, key.toInt());
-        }
-        dmData->ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
-        if (isNew)
-            dmData->ExcSQL_NoInternalTrans(
-                QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='TreatingID'"));
-        dmData->TransactionCommit();
+        inTransaction(*dmData, [&] {
+            if (isNew)
+                assignTreatmentKey(
+                    treating, medicine,
+                    counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
+                               QStringLiteral("TreatingID")));
+            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
+            if (isNew)
+                dmData->ExcSQL_NoInternalTrans(
+                    QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='TreatingID'"));
+        });
     } catch (...) {
-        dmData->TransactionRollBack();
         if (isNew)
             assignTreatmentKey(treating, medicine, -1);
         throw;
@@ -205,18 +217,13 @@ void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine)
 
 void deleteTreatment(int treatingId, int patientId)
 {
-    dmData->TransactionBegin();
-    try {
+    inTransaction(*dmData, [&] {
         dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where  FInterID=?"),
                                        {treatingId});
         dmData->ExcSQL_NoInternalTrans(
             QStringLiteral("delete from t_medicine where FPatientID=? and FInterID=?"),
             {patientId, treatingId});
-        dmData->TransactionCommit();
-    } catch (...) {
-        dmData->TransactionRollBack();
-        throw;
-    }
+    });
 }
 
 int nextEntryId(const ClientDataSet& medicine)

@@ -24,8 +24,8 @@ QList<int> parseKeyList(const QString& list);
 
 // Stores the patient's current row. A row whose FInterID is -1 gets the next PatientID key,
 // the counter advances and the listed pictures move to the new patient, all in one
-// transaction. Returns the patient's key. On failure the row's key is -1 again (new patient),
-// nothing is stored and the error is thrown.
+// transaction. Returns the patient's key. A missing or empty counter refuses the save. On failure
+// the row's key is -1 again (new patient), nothing is stored and the error is thrown.
 int savePatient(ClientDataSet& patient, const QString& selectedImages);
 
 // Removes the patient, its pictures, prescription lines and treatments in one transaction.
@@ -35,7 +35,8 @@ void deletePatient(int patientId);
 void assignTreatmentKey(ClientDataSet& treating, ClientDataSet& medicine, const QVariant& key);
 
 // Stores the current treatment and its lines; a treatment whose FInterID is -1 gets the next
-// TreatingID key first. On failure the new treatment's rows carry -1 again.
+// TreatingID key first (refused when that counter is missing or empty). On failure the new
+// treatment's rows carry -1 again.
 void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine);
 
 void deleteTreatment(int treatingId, int patientId);

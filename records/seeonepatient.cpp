@@ -4,12 +4,13 @@
 #include "bindings.h"
 #include "clientdataset.h"
 #include "datagrid.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "filedialogfilter.h"
 #include "findbook.h"
 #include "formlookup.h"
 #include "imagecodec.h"
+#include "logging.h"
 #include "memo.h"
 #include "messagebox.h"
 #include "namedwidgets.h"
@@ -55,11 +56,13 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-template <typename W> W* make(QWidget* parent, const char* name)
+// Connects signal to a handler of the window through the one error path.
+template <class Sender, class Signal>
+void onSignal(Sender* sender, Signal signal, TfrmSeeOnePatient* window,
+              void (TfrmSeeOnePatient::*handler)())
 {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
+    QObject::connect(sender, signal, window,
+                     [window, handler] { guarded(lcRecords, [&] { (window->*handler)(); }); });
 }
 
 } // namespace
@@ -99,9 +102,9 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         newDataSet(this, QStringLiteral("cdsTreating"), dspTreating, QStringLiteral("dspTreating"));
     PatientStore::configureTreatingProvider(*dspTreating);
     cdsTreating->setAppendOnFirstEdit(true);
-    cdsTreating->onNewRecord = [](ClientDataSet& ds) {
+    cdsTreating->onNewRecord = [this](ClientDataSet& ds) {
         ds.setValue(QStringLiteral("FInterID"), -1);
-        ds.setValue(QStringLiteral("FPatientID"), CurrentPatientID);
+        ds.setValue(QStringLiteral("FPatientID"), recordKey());
     };
 
     cdsMedicine =
@@ -113,7 +116,7 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         const int entry = PatientStore::nextEntryId(ds);
         ds.setValue(QStringLiteral("FEntryID"), entry);
         ds.setValue(QStringLiteral("FSort"), entry);
-        ds.setValue(QStringLiteral("FPatientID"), CurrentPatientID);
+        ds.setValue(QStringLiteral("FPatientID"), recordKey());
     };
     cdsMedicine->addLookupField(QStringLiteral("FMedcine_find"), QStringLiteral("FMedicine"),
                                 cdsMedicineList, QStringLiteral("FINTERID"),
@@ -127,9 +130,12 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
     PatientStore::configureTreatingProvider(*historyProvider);
     cdsFangAnList->addLookupField(QStringLiteral("FDoctorName_Find"), QStringLiteral("FDoctorID"),
                                   cdsDoctor, QStringLiteral("FINTERID"), QStringLiteral("FNAME"));
+    // Runs on every move of the history list, often straight from a click in its grid.
     cdsFangAnList->onAfterScroll = [this](ClientDataSet& ds) {
-        if (!ds.isEmpty())
-            LoadHistoryPrescriptions(ds.value(QStringLiteral("FInterID")).toInt());
+        guarded(lcRecords, [&] {
+            if (!ds.isEmpty())
+                LoadHistoryPrescriptions(ds.value(QStringLiteral("FInterID")).toInt());
+        });
     };
 
     cdsMedicineFangAn = newDataSet(this, QStringLiteral("cdsMedicineFangAn"), dspMedicineFangAn,
@@ -160,14 +166,12 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
 
     // Construction steps: key, lookups, the patient row, empty treatment, history.
     CurrentPatientID = patientId;
-    try {
+    guarded(lcRecords, [&] {
         LoadLookups();
         openPatient(patientId);
         OpenEmptyTreatment(-10);
         LoadTreatmentHistory(patientId);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
     bindSexCombo();
     PageControl1->setCurrentWidget(tsPatient);
     if (patientId == -10)
@@ -183,6 +187,14 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, const QString& selectedImage
 }
 
 TfrmSeeOnePatient::~TfrmSeeOnePatient() = default;
+
+int TfrmSeeOnePatient::recordKey() const
+{
+    if (!cdsPatient->isActive() || cdsPatient->isEmpty())
+        return -1;
+    const QVariant key = cdsPatient->value(QStringLiteral("FInterID"));
+    return key.isNull() ? -1 : key.toInt();
+}
 
 int TfrmSeeOnePatient::language() const
 {
@@ -293,12 +305,12 @@ void TfrmSeeOnePatient::buildPatientTab(QWidget* page)
     bindLineEdit(edtHomeAddr, cdsPatient, QStringLiteral("FHome_Addr"));
     bindMemo(memAllergy, cdsPatient, QStringLiteral("FNouse_Medicine"));
 
-    connect(btnSave, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSaveClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnDeleteClick);
-    connect(btnImport, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImportClick);
-    connect(btnNote, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnNoteClick);
-    connect(btnImageMgr, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImageMgrClick);
-    connect(btnSearch, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSearchClick);
+    onSignal(btnSave, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSaveClick);
+    onSignal(btnDelete, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnDeleteClick);
+    onSignal(btnImport, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImportClick);
+    onSignal(btnNote, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnNoteClick);
+    onSignal(btnImageMgr, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImageMgrClick);
+    onSignal(btnSearch, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSearchClick);
 }
 
 void TfrmSeeOnePatient::buildTreatmentTab(QWidget* page)
@@ -386,16 +398,19 @@ void TfrmSeeOnePatient::buildTreatmentTab(QWidget* page)
     bindMemo(memDescription, cdsTreating, QStringLiteral("FDescription"));
     bindMemo(memTreatment, cdsTreating, QStringLiteral("FTreating"));
 
-    connect(btnAddMedicine, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnAddMedicineClick);
-    connect(actAddMedicine, &QAction::triggered, this, &TfrmSeeOnePatient::btnAddMedicineClick);
-    connect(btnDeleteMedicine, &QPushButton::clicked, this,
-            &TfrmSeeOnePatient::btnDeleteMedicineClick);
-    connect(actDeleteMedicine, &QAction::triggered, this,
-            &TfrmSeeOnePatient::btnDeleteMedicineClick);
-    connect(cxGrid1, &DataGrid::cellButtonClicked, this, &TfrmSeeOnePatient::medicineCellButton);
-    connect(btnNewTreatment, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnNewTreatmentClick);
-    connect(btnSaveTreatment, &QPushButton::clicked, this,
-            &TfrmSeeOnePatient::btnSaveTreatmentClick);
+    onSignal(btnAddMedicine, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnAddMedicineClick);
+    onSignal(actAddMedicine, &QAction::triggered, this, &TfrmSeeOnePatient::btnAddMedicineClick);
+    onSignal(btnDeleteMedicine, &QPushButton::clicked, this,
+             &TfrmSeeOnePatient::btnDeleteMedicineClick);
+    onSignal(actDeleteMedicine, &QAction::triggered, this,
+             &TfrmSeeOnePatient::btnDeleteMedicineClick);
+    connect(
+        cxGrid1, &DataGrid::cellButtonClicked, this,
+        guardedSlot(lcRecords, [this](int row, int column) { medicineCellButton(row, column); }));
+    onSignal(btnNewTreatment, &QPushButton::clicked, this,
+             &TfrmSeeOnePatient::btnNewTreatmentClick);
+    onSignal(btnSaveTreatment, &QPushButton::clicked, this,
+             &TfrmSeeOnePatient::btnSaveTreatmentClick);
 }
 
 void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
@@ -489,10 +504,10 @@ void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
     bindMemo(memDescription1, cdsFangAnList, QStringLiteral("FDescription"));
     bindMemo(memTreatment1, cdsFangAnList, QStringLiteral("FTreating"));
 
-    connect(btnRefresh, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnRefreshClick);
-    connect(btnEditHistory, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnEditHistoryClick);
-    connect(btnDeleteHistory, &QPushButton::clicked, this,
-            &TfrmSeeOnePatient::btnDeleteHistoryClick);
+    onSignal(btnRefresh, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnRefreshClick);
+    onSignal(btnEditHistory, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnEditHistoryClick);
+    onSignal(btnDeleteHistory, &QPushButton::clicked, this,
+             &TfrmSeeOnePatient::btnDeleteHistoryClick);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,12 +524,8 @@ void TfrmSeeOnePatient::LoadLookups()
 
 void TfrmSeeOnePatient::ReloadMedicineLookups()
 {
-    try {
-        dmData->GetDataset(*cdsUnit, kLookupSql.arg(4));
-        dmData->GetDataset(*cdsMedicineList, kLookupSql.arg(5));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    dmData->GetDataset(*cdsUnit, kLookupSql.arg(4));
+    dmData->GetDataset(*cdsMedicineList, kLookupSql.arg(5));
 }
 
 void TfrmSeeOnePatient::openPatient(int patientId)
@@ -562,7 +573,7 @@ void TfrmSeeOnePatient::LoadHistoryPrescriptions(int treatingId)
     dmData->GetDataset(*cdsMedicineFangAn,
                        QStringLiteral("select * from t_medicine where FPatientID=? and FInterID=? "
                                       "order by FInterID asc,FEntryID  asc "),
-                       {CurrentPatientID, treatingId});
+                       {recordKey(), treatingId});
 }
 
 void TfrmSeeOnePatient::LoadTreatmentForEdit(int patientId, int treatingId)
@@ -581,7 +592,9 @@ void TfrmSeeOnePatient::LoadTreatmentForEdit(int patientId, int treatingId)
 
 void TfrmSeeOnePatient::InitPatientData(int patientId)
 {
-    try {
+    // The hand-over belongs to the record the window was opened for, never to the next one.
+    FStrArraySelectedImageIndex.clear();
+    guarded(lcRecords, [&] {
         if (patientId != -10) {
             SetNewPatientMode(false);
             OpenEmptyTreatment(-10);
@@ -596,9 +609,7 @@ void TfrmSeeOnePatient::InitPatientData(int patientId)
         }
         ShowPatientPicture();
         LoadTreatmentHistory(patientId);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 void TfrmSeeOnePatient::SetNewPatientMode(bool isNew)
@@ -636,7 +647,8 @@ void TfrmSeeOnePatient::ShowPatientPicture()
 
 void TfrmSeeOnePatient::ApplyLanguage()
 {
-    try {
+    // The built-in texts below are applied even when the caption table cannot be read.
+    guarded(lcRecords, [&] {
         const QString catalog = QStringLiteral("Patient");
         const std::pair<QWidget*, const char*> panels[] = {{PicPanel, "PicPanel"},
                                                            {BasicInfo1, "BasicInfo1"},
@@ -653,9 +665,7 @@ void TfrmSeeOnePatient::ApplyLanguage()
         dmData->ChangeLanguage(cxGrid2, catalog, QStringLiteral("Grid2"));
         dmData->ChangeLanguage(cxGrid3, catalog, QStringLiteral("Grid3"));
         dmData->SetFormName(this, catalog);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
     const int lang = language();
     if (lang != 1 && lang != 2)
         return;
@@ -684,23 +694,24 @@ void TfrmSeeOnePatient::ApplyLanguage()
 
 void TfrmSeeOnePatient::btnSaveClick()
 {
-    try {
-        cdsPatient->checkBrowseMode();
-        if (cdsPatient->isEmpty())
-            cdsPatient->append();
-        else
-            cdsPatient->edit();
-        cdsPatient->setValue(
-            QStringLiteral("FBirthday"),
-            PatientStore::birthdayForAge(cdsPatient->value(QStringLiteral("FAge"))));
-        cdsPatient->post();
-        const int key = PatientStore::savePatient(*cdsPatient, FStrArraySelectedImageIndex);
+    cdsPatient->checkBrowseMode();
+    if (cdsPatient->isEmpty())
+        cdsPatient->append();
+    else
+        cdsPatient->edit();
+    cdsPatient->setValue(QStringLiteral("FBirthday"),
+                         PatientStore::birthdayForAge(cdsPatient->value(QStringLiteral("FAge"))));
+    cdsPatient->post();
+    const bool isNew = recordKey() == -1;
+    // A failure goes on to the error path: the write was rolled back, and the dentist must not
+    // think it stored.
+    const int key = PatientStore::savePatient(*cdsPatient, FStrArraySelectedImageIndex);
+    if (isNew) {
         CurrentPatientID = key;
-        CheckPatientSaved(CurrentPatientID);
-    } catch (const std::exception& e) {
-        // The write was rolled back; say so rather than leave the dentist thinking it is stored.
-        ShowException(QString::fromUtf8(e.what()));
+        // The pictures now belong to this patient; a later new record must not take them.
+        FStrArraySelectedImageIndex.clear();
     }
+    CheckPatientSaved(key);
 }
 
 void TfrmSeeOnePatient::CheckPatientSaved(int patientId)
@@ -726,16 +737,20 @@ void TfrmSeeOnePatient::btnDeleteClick()
                     : QString();
     if (!ConfirmWarning(question))
         return;
+    // The patient shown and asked about, whatever another window has made current since.
+    const int key = recordKey();
     try {
-        PatientStore::deletePatient(CurrentPatientID);
+        PatientStore::deletePatient(key);
     } catch (const std::exception& e) {
+        qCWarning(lcRecords).noquote() << "deleting patient" << key << "failed:" << e.what();
         if (lang == 1)
             ShowMessage(QStringLiteral("删除出错!原因:") + QString::fromUtf8(e.what()));
         else if (lang == 2)
             ShowMessage(QStringLiteral("Delete failed! Reason:") + QString::fromUtf8(e.what()));
         return;
     }
-    CurrentPatientID = -1;
+    if (CurrentPatientID == key || CurrentPatientID == -10)
+        CurrentPatientID = -1;
     m_deleted = true;
     close();
 }
@@ -783,6 +798,12 @@ void TfrmSeeOnePatient::btnImportClick()
     }
     imgPatient->setPixmap(QPixmap::fromImage(image).scaled(imgPatient->size(), Qt::KeepAspectRatio,
                                                            Qt::SmoothTransformation));
+    cdsPatient->checkBrowseMode();
+    const bool hadChanges = cdsPatient->changeCount() > 0;
+    const QVariant oldPicture =
+        cdsPatient->isEmpty() ? QVariant() : cdsPatient->value(QStringLiteral("FPicture"));
+    const QVariant oldExt =
+        cdsPatient->isEmpty() ? QVariant() : cdsPatient->value(QStringLiteral("FFileExt"));
     try {
         if (cdsPatient->isEmpty())
             cdsPatient->append();
@@ -791,12 +812,29 @@ void TfrmSeeOnePatient::btnImportClick()
         cdsPatient->setValue(QStringLiteral("FPicture"), jpeg);
         cdsPatient->setValue(QStringLiteral("FFileExt"), QStringLiteral(".jpg"));
         cdsPatient->post();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcRecords).noquote() << "photo not taken into the record:" << e.what();
+        if (cdsPatient->isEditing())
+            cdsPatient->cancel();
         loadFailed();
+        ShowPatientPicture();
         return;
     }
-    // The data module reports a failed store itself.
-    dmData->ApplyUpdateCDSToDB({cdsPatient});
+    // The data module reports a failed store itself; the refused photo must not stay behind
+    // in the view or wait in the record for the next save.
+    if (!dmData->ApplyUpdateCDSToDB({cdsPatient})) {
+        qCWarning(lcRecords) << "photo of patient" << recordKey() << "not stored";
+        if (hadChanges) {
+            cdsPatient->edit();
+            cdsPatient->setValue(QStringLiteral("FPicture"), oldPicture);
+            cdsPatient->setValue(QStringLiteral("FFileExt"), oldExt);
+            cdsPatient->post();
+        } else {
+            cdsPatient->cancelUpdates();
+        }
+        ShowPatientPicture();
+        loadFailed();
+    }
 }
 
 void TfrmSeeOnePatient::btnNoteClick()
@@ -807,6 +845,9 @@ void TfrmSeeOnePatient::btnNoteClick()
 
 void TfrmSeeOnePatient::btnImageMgrClick()
 {
+    // The archive opens for the current patient: make that the one shown here.
+    if (recordKey() > 0)
+        CurrentPatientID = recordKey();
     if (QWidget* main = FindFormByClassName(QStringLiteral("TfrmMain")))
         SendMessage(main, WM_SHOW_IMAGE_ARCHIVE);
 }
@@ -825,29 +866,21 @@ void TfrmSeeOnePatient::btnSearchClick()
 
 void TfrmSeeOnePatient::btnAddMedicineClick()
 {
-    try {
-        // A line belongs to a treatment: adding the first line starts the treatment.
-        if (cdsTreating->isEmpty()) {
-            cdsTreating->append();
-            cdsTreating->post();
-        }
-        cdsTreating->checkBrowseMode();
-        cdsMedicine->append();
-        cxGrid1->setFocus();
-    } catch (const std::exception& e) {
-        reportDataError(e);
+    // A line belongs to a treatment: adding the first line starts the treatment.
+    if (cdsTreating->isEmpty()) {
+        cdsTreating->append();
+        cdsTreating->post();
     }
+    cdsTreating->checkBrowseMode();
+    cdsMedicine->append();
+    cxGrid1->setFocus();
 }
 
 void TfrmSeeOnePatient::btnDeleteMedicineClick()
 {
     if (cdsMedicine->isEmpty())
         return;
-    try {
-        cdsMedicine->deleteRecord();
-    } catch (const std::exception& e) {
-        reportDataError(e);
-    }
+    cdsMedicine->deleteRecord();
 }
 
 void TfrmSeeOnePatient::medicineCellButton(int row, int column)
@@ -857,38 +890,26 @@ void TfrmSeeOnePatient::medicineCellButton(int row, int column)
     const int key = TfrmSelectItem::pick(isMedicine ? 5 : 4, this);
     if (key <= 0)
         return;
-    try {
-        if (row != cdsMedicine->recNo()) {
-            cdsMedicine->checkBrowseMode();
-            cdsMedicine->setRecNo(row);
-        }
-        if (cdsMedicine->isEmpty())
-            cdsMedicine->append();
-        else if (!cdsMedicine->isEditing())
-            cdsMedicine->edit();
-        cdsMedicine->setValue(isMedicine ? QStringLiteral("FMedicine") : QStringLiteral("FUnitID"),
-                              key);
-    } catch (const std::exception& e) {
-        reportDataError(e);
+    if (row != cdsMedicine->recNo()) {
+        cdsMedicine->checkBrowseMode();
+        cdsMedicine->setRecNo(row);
     }
+    if (cdsMedicine->isEmpty())
+        cdsMedicine->append();
+    else if (!cdsMedicine->isEditing())
+        cdsMedicine->edit();
+    cdsMedicine->setValue(isMedicine ? QStringLiteral("FMedicine") : QStringLiteral("FUnitID"),
+                          key);
 }
 
 void TfrmSeeOnePatient::btnNewTreatmentClick()
 {
-    try {
-        OpenEmptyTreatment(-10);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    OpenEmptyTreatment(-10);
 }
 
 void TfrmSeeOnePatient::btnSaveTreatmentClick()
 {
-    try {
-        PatientStore::saveTreatment(*cdsTreating, *cdsMedicine);
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-    }
+    PatientStore::saveTreatment(*cdsTreating, *cdsMedicine);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -896,25 +917,17 @@ void TfrmSeeOnePatient::btnSaveTreatmentClick()
 
 void TfrmSeeOnePatient::btnRefreshClick()
 {
-    try {
-        cdsFangAnList->close();
-        LoadTreatmentHistory(CurrentPatientID);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    cdsFangAnList->close();
+    LoadTreatmentHistory(recordKey());
 }
 
 void TfrmSeeOnePatient::btnEditHistoryClick()
 {
     if (cdsFangAnList->isEmpty())
         return;
-    try {
-        LoadTreatmentForEdit(cdsFangAnList->value(QStringLiteral("FPatientID")).toInt(),
-                             cdsFangAnList->value(QStringLiteral("FInterID")).toInt());
-        PageControl1->setCurrentWidget(tsTreatment);
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    LoadTreatmentForEdit(cdsFangAnList->value(QStringLiteral("FPatientID")).toInt(),
+                         cdsFangAnList->value(QStringLiteral("FInterID")).toInt());
+    PageControl1->setCurrentWidget(tsTreatment);
 }
 
 void TfrmSeeOnePatient::btnDeleteHistoryClick()
@@ -932,12 +945,7 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
                     : QString();
     if (!ConfirmInfo(question))
         return;
-    try {
-        PatientStore::deleteTreatment(key, patient);
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-        return;
-    }
+    PatientStore::deleteTreatment(key, patient);
     btnRefreshClick();
 }
 
@@ -947,11 +955,11 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
 bool TfrmSeeOnePatient::event(QEvent* e)
 {
     if (int(e->type()) == WM_DICTIONARY_CHANGED) {
-        ReloadMedicineLookups();
+        guarded(lcRecords, [this] { ReloadMedicineLookups(); });
         return true;
     }
     if (int(e->type()) == WM_LANGUAGE_CHANGED) {
-        ApplyLanguage();
+        guarded(lcRecords, [this] { ApplyLanguage(); });
         return true;
     }
     return QWidget::event(e);
@@ -962,26 +970,27 @@ void TfrmSeeOnePatient::closeEvent(QCloseEvent* e)
     // Closing is never refused; unsaved work is offered for saving first.
     if (!m_deleted) {
         const bool zh = language() == 1;
-        try {
+        // Each question on its own: a failed patient save still offers the treatment.
+        guarded(lcRecords, [&] {
             cdsPatient->checkBrowseMode();
             if (cdsPatient->changeCount() > 0 &&
                 ConfirmInfo(zh ? QStringLiteral("病人资料已修改，是否保存？")
                                : QStringLiteral("Current patient is modifier! Want to Save it？")))
                 btnSaveClick();
-            if (CurrentPatientID > 0) {
-                cdsTreating->checkBrowseMode();
-                if (!cdsTreating->isEmpty()) {
-                    cdsMedicine->checkBrowseMode();
-                    if ((cdsTreating->changeCount() > 0 || cdsMedicine->changeCount() > 0) &&
-                        ConfirmInfo(zh ? QStringLiteral("病历资料已修改，是否保存？")
-                                       : QStringLiteral("Current medical record is modifier! "
-                                                        "Want to Save it？")))
-                        btnSaveTreatmentClick();
-                }
-            }
-        } catch (const std::exception& ex) {
-            reportDataError(ex);
-        }
+        });
+        guarded(lcRecords, [&] {
+            if (recordKey() <= 0)
+                return;
+            cdsTreating->checkBrowseMode();
+            if (cdsTreating->isEmpty())
+                return;
+            cdsMedicine->checkBrowseMode();
+            if ((cdsTreating->changeCount() > 0 || cdsMedicine->changeCount() > 0) &&
+                ConfirmInfo(zh ? QStringLiteral("病历资料已修改，是否保存？")
+                               : QStringLiteral("Current medical record is modifier! "
+                                                "Want to Save it？")))
+                btnSaveTreatmentClick();
+        });
     }
     e->accept();
     QWidget::closeEvent(e);

@@ -70,6 +70,10 @@ private:
     void openPatient(int patientId);
     void bindSexCombo();
     int language() const;
+    // The key of the patient this window shows (the patient row's FInterID), -1 while there is
+    // no stored one. Every write and reload of the window goes by it, never by CurrentPatientID,
+    // which other windows move.
+    int recordKey() const;
 
     void btnSaveClick();
     void btnDeleteClick();

@@ -3,6 +3,8 @@
 #include "clientdataset.h"
 #include "datagrid.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "namedwidgets.h"
 #include "searchpattern.h"
 
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 BoundSql selectItemListing(int infoType, const QString& filter)
 {
@@ -92,13 +93,14 @@ TfrmSelectItem::TfrmSelectItem(int infoType, QWidget* parent)
     resize(360, 440);
 
     connect(d->edtFilter, &QLineEdit::textChanged, this,
-            [this](const QString& text) { loadList(text); });
-    connect(d->btnSelect, &QPushButton::clicked, this, [this] { chooseCurrent(); });
+            guardedSlot(lcRecords, [this](const QString& text) { loadList(text); }));
+    connect(d->btnSelect, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, [this](bool) { chooseCurrent(); }));
     connect(d->cxGrid1DBTableView1, &DataGrid::recordDoubleClicked, this,
-            [this] { chooseCurrent(); });
+            guardedSlot(lcRecords, [this](int) { chooseCurrent(); }));
     connect(d->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    loadList(QString());
+    guarded(lcRecords, [this] { loadList(QString()); });
     d->cxGrid1DBTableView1->setDataSet(d->cdsItem);
     FSelectedInterID = 0;
     d->edtFilter->setFocus();
@@ -120,11 +122,7 @@ int TfrmSelectItem::pick(int infoType, QWidget* parent)
 void TfrmSelectItem::loadList(const QString& filter)
 {
     const BoundSql s = selectItemListing(FInfoType, filter);
-    try {
-        dmData->GetDataset(*d->cdsItem, s.sql, s.params);
-    } catch (const std::exception& e) {
-        reportDataError(e);
-    }
+    dmData->GetDataset(*d->cdsItem, s.sql, s.params);
 }
 
 void TfrmSelectItem::chooseCurrent()

@@ -47,6 +47,30 @@ struct RecordsEnv
     }
 };
 
+// Keeps the category and text of every log line while it lives.
+struct LogCatcher
+{
+    static inline QStringList lines;
+    QtMessageHandler previous;
+    LogCatcher()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(keep);
+    }
+    ~LogCatcher() { qInstallMessageHandler(previous); }
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+    }
+};
+
+// Lines of the error path under the records category.
+inline int recordsReports()
+{
+    return int(
+        LogCatcher::lines.filter(QStringLiteral("quillbrook.records: reported error:")).size());
+}
+
 template <class T> T* part(QObject* w, const char* name)
 {
     auto* p = w->findChild<T*>(QString::fromLatin1(name));

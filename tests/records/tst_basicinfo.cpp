@@ -266,6 +266,24 @@ private slots:
         QCOMPARE(nameEdit(&w)->text(), shownAfter);
     }
 
+    // When the reference check cannot run, the entry stays; the failure is reported and logged.
+    void uncheckedItemIsNotDeleted()
+    {
+        DictEnv env;
+        env.exec(QStringLiteral("alter table t_medicine drop FUnitID"));
+        TfmBasicInfo w;
+        QVERIFY(w.FCurrentCDS->locate(QStringLiteral("FInterID"), 21));
+        LogCatcher log;
+        button(&w, "btnDelete")->click();
+        QCOMPARE(env.presenter.shown.size(), 1);
+        QCOMPARE(env.presenter.shown.first().kind, MessageRequest::Exception);
+        QCOMPARE(recordsReports(), 1);
+        QCOMPARE(env.count(QStringLiteral("select count(*) from t_subMessage where FInterID=21")),
+                 1);
+        QCOMPARE(w.FCurrentCDS->changeCount(), 0);
+        QCOMPARE(nameEdit(&w)->text(), QStringLiteral("粒"));
+    }
+
     void priorAndNextShowTheRow()
     {
         DictEnv env;

@@ -144,6 +144,20 @@ private slots:
         QCOMPARE(env.presenter.texts(), QStringList());
     }
 
+    // A listing the database refuses is reported and logged each time; the window stays open.
+    void failedListingIsReportedAndLogged()
+    {
+        FindEnv env;
+        env.exec(QStringLiteral("alter table t_patient drop FBookID"));
+        LogCatcher log;
+        TfrmFindBook w;
+        QTest::keyClicks(part<QLineEdit>(&w, "edtFind"), "Li");
+        QCOMPARE(env.presenter.shown.size(), 3); // the opening, then each typed letter
+        for (const MessageRequest& r : env.presenter.shown)
+            QCOMPARE(r.kind, MessageRequest::Exception);
+        QCOMPARE(recordsReports(), 3);
+    }
+
     void doubleClickReturnsTheRowAndCloses()
     {
         FindEnv env;

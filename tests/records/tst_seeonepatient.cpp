@@ -4,6 +4,7 @@
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "patientstore.h"
+#include "recordsfixture.h"
 #include "seeonepatient.h"
 #include "selectitem.h"
 #include "testutils.h"
@@ -137,9 +138,15 @@ private Q_SLOTS:
     void handOverMovesMarkedPicturesInTheSave();
     void failedSaveKeepsPicturesAndHandsOutNoKeyTwice();
     void deleteAsksAndRemovesEverythingOfThePatient();
+    void actsOnThePatientItShowsWhateverIsCurrent();
+    void handOverIsUsedOnce_data();
+    void handOverIsUsedOnce();
+    void missingCounterRefusesTheSave_data();
+    void missingCounterRefusesTheSave();
     void photoImport_data();
     void photoImport();
     void storedPhotoShownOnlyAsLowerCaseJpg();
+    void refusedPhotoStoreLeavesNothingBehind();
     void closeQuestions();
     void treatmentWithThreeLines();
     void lineNumbersStayUniqueAfterDeletion();
@@ -285,6 +292,154 @@ void tst_SeeOnePatient::deleteAsksAndRemovesEverythingOfThePatient()
     }
 }
 
+void tst_SeeOnePatient::actsOnThePatientItShowsWhateverIsCurrent()
+{
+    Env env;
+    for (int p : {5, 6}) {
+        env.patient(p, p == 5 ? QStringLiteral("张三") : QStringLiteral("other"));
+        env.picture(p * 10, p);
+        env.treatment(p * 100, p, QDate(2026, 1, 2), 1);
+    }
+    QPointer w = new TfrmSeeOnePatient(5);
+    // The main window's find makes patient 6 current and leaves this window showing 5.
+    CurrentPatientID = 6;
+
+    click(*w, "btnRefresh");
+    QCOMPARE(w->cdsFangAnList->recordCount(), 1);
+    QCOMPARE(w->cdsFangAnList->value(QStringLiteral("FPatientID")).toInt(), 5);
+    QCOMPARE(w->cdsMedicineFangAn->recordCount(), 1);
+
+    QTest::keyClicks(child<QPlainTextEdit>(*w, "memTreatment"), QStringLiteral("scaling"));
+    click(*w, "btnAddMedicine");
+    click(*w, "btnSaveTreatment");
+    QCOMPARE(env.presenter.texts(), QStringList());
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_treating where FPatientID=5 and "
+                                      "FTreating='scaling'")),
+             1);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_medicine where FPatientID=5")), 2);
+
+    env.presenter.answers << QMessageBox::Yes;
+    click(*w, "btnDelete");
+    QCOMPARE(env.presenter.texts(),
+             QStringList{QStringLiteral(
+                 "删除当前[张三]病例，将同时删除与该病例关联的牙齿照片！是否要删除?")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w);
+    const QList<std::pair<const char*, int>> rowsOf6{{"t_patient where FInterID", 1},
+                                                     {"t_tooth where FPatientID", 1},
+                                                     {"t_medicine where FPatientID", 1},
+                                                     {"t_treating where FPatientID", 1}};
+    for (const auto& [table, rows] : rowsOf6) {
+        const QString sql = QStringLiteral("select count(*) from %1=?").arg(QLatin1String(table));
+        QCOMPARE(env.count(sql, {5}), 0);
+        QCOMPARE(env.count(sql, {6}), rows);
+    }
+    QCOMPARE(env.count(QStringLiteral("select FPatientID from t_tooth where FInterID=60")), 6);
+    QCOMPARE(CurrentPatientID, 6); // still the patient the find chose
+}
+
+void tst_SeeOnePatient::handOverIsUsedOnce_data()
+{
+    QTest::addColumn<bool>("firstSaved");
+    QTest::newRow("after the first patient's save") << true;
+    QTest::newRow("re-initialised before any save") << false;
+}
+
+void tst_SeeOnePatient::handOverIsUsedOnce()
+{
+    QFETCH(bool, firstSaved);
+    Env env;
+    for (int k : {3, 7})
+        env.picture(k, 0);
+    QPointer w = new TfrmSeeOnePatient(-10, QStringLiteral("3,7"));
+    if (firstSaved) {
+        type(*w, "edtName", QStringLiteral("P1"));
+        click(*w, "btnSave");
+    }
+    w->InitPatientData(-10);
+    type(*w, "edtName", QStringLiteral("P2"));
+    click(*w, "btnSave");
+    QCOMPARE(env.presenter.texts(), QStringList());
+    const int second = env.count(QStringLiteral("select FInterID from t_patient where FName='P2'"));
+    QCOMPARE(second, firstSaved ? 2 : 1);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_tooth where FPatientID=?"), {second}),
+             0);
+    // The pictures stay where the first save (or nobody) put them.
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_tooth where FPatientID=?"),
+                       {firstSaved ? 1 : 0}),
+             2);
+    closeWindow(w);
+}
+
+void tst_SeeOnePatient::missingCounterRefusesTheSave_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("rowDeleted");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("PatientID empty")
+        << QStringLiteral("PatientID") << false << 1
+        << QStringLiteral("编号计数器[PatientID]在 t_maxID 中缺失或为空，未保存任何内容！");
+    QTest::newRow("PatientID deleted")
+        << QStringLiteral("PatientID") << true << 2
+        << QStringLiteral("The key counter [PatientID] is missing or empty in t_maxID; nothing "
+                          "was saved!");
+    QTest::newRow("TreatingID empty")
+        << QStringLiteral("TreatingID") << false << 2
+        << QStringLiteral("The key counter [TreatingID] is missing or empty in t_maxID; nothing "
+                          "was saved!");
+    QTest::newRow("TreatingID deleted")
+        << QStringLiteral("TreatingID") << true << 1
+        << QStringLiteral("编号计数器[TreatingID]在 t_maxID 中缺失或为空，未保存任何内容！");
+}
+
+void tst_SeeOnePatient::missingCounterRefusesTheSave()
+{
+    QFETCH(QString, counter);
+    QFETCH(bool, rowDeleted);
+    QFETCH(int, language);
+    QFETCH(QString, message);
+    Env env(language);
+    env.patient(5, QStringLiteral("Oa"));
+    env.exec(rowDeleted ? QStringLiteral("delete from t_maxID where FKey=?")
+                        : QStringLiteral("update t_maxID set FMaxID=null where FKey=?"),
+             {counter});
+    const bool patient = counter == QLatin1String("PatientID");
+    QPointer w = new TfrmSeeOnePatient(patient ? -10 : 5);
+    LogCatcher log;
+    if (patient) {
+        type(*w, "edtName", QStringLiteral("Pb"));
+        click(*w, "btnSave");
+    } else {
+        QTest::keyClicks(child<QPlainTextEdit>(*w, "memTreatment"), QStringLiteral("x"));
+        click(*w, "btnAddMedicine");
+        click(*w, "btnSaveTreatment");
+    }
+    QCOMPARE(env.presenter.texts(), QStringList{message});
+    QVERIFY2(log.lines.contains(QStringLiteral("quillbrook.records: reported error: ") + message),
+             qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_patient")), 1);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_treating")), 0);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_medicine")), 0);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_maxID where FKey=?"), {counter}),
+             rowDeleted ? 0 : 1);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_maxID where FKey=? and FMaxID is "
+                                      "not null"),
+                       {counter}),
+             0);
+    if (patient) {
+        QCOMPARE(w->cdsPatient->value(QStringLiteral("FInterID")).toInt(), -1);
+        QVERIFY(!treatmentTabsVisible(*w));
+    } else {
+        QCOMPARE(w->cdsTreating->value(QStringLiteral("FInterID")).toInt(), -1);
+        QCOMPARE(w->cdsMedicine->value(QStringLiteral("FInterID")).toInt(), -1);
+    }
+    w->cdsPatient->cancelUpdates();
+    w->cdsTreating->cancelUpdates();
+    w->cdsMedicine->cancelUpdates();
+    closeWindow(w);
+}
+
 void tst_SeeOnePatient::photoImport_data()
 {
     QTest::addColumn<QString>("fileName");
@@ -364,6 +519,34 @@ void tst_SeeOnePatient::storedPhotoShownOnlyAsLowerCaseJpg()
     w->InitPatientData(6);
     QVERIFY(view->pixmap().isNull());
     closeWindow(w);
+}
+
+void tst_SeeOnePatient::refusedPhotoStoreLeavesNothingBehind()
+{
+    Env env;
+    env.patient(5, QStringLiteral("Qa"));
+    // The database turns every photo down.
+    env.exec(QStringLiteral("alter table t_patient add constraint ck_no_photo check (FFileExt is "
+                            "null)"));
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::blue);
+    const QString path = env.dir.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(codec::encodeJpeg(image, 90));
+    }
+    QPointer w = new TfrmSeeOnePatient(5);
+    w->openPhotoDialog = [&](const QString&) { return path; };
+    click(*w, "btnImport");
+    QCOMPARE(env.presenter.shown.size(), 2); // the store's error, then the refusal
+    QCOMPARE(env.presenter.texts().last(), QStringLiteral("加载所选文件失败！"));
+    QVERIFY(env.scalar(QStringLiteral("select FPicture from t_patient")).isNull());
+    QVERIFY(child<QLabel>(*w, "imgPatient")->pixmap().isNull());
+    QVERIFY(w->cdsPatient->value(QStringLiteral("FPicture")).isNull());
+    QCOMPARE(w->cdsPatient->changeCount(), 0);
+    closeWindow(w);
+    QCOMPARE(env.presenter.shown.size(), 2); // nothing left to offer for saving
 }
 
 void tst_SeeOnePatient::closeQuestions()

@@ -87,6 +87,21 @@ private Q_SLOTS:
                                       "FToothIndex=11 and FMemo='memo'")),
                  2);
         QCOMPARE(count(QStringLiteral("select FInterID from t_tooth where FPatientID=0")), 9);
+
+        // The list is spent: with the archive closed, the next new record entered in the same
+        // window takes no picture.
+        archive->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!FindFormByClassName(QStringLiteral("TfrmTakePicture")));
+        main.findChild<QAction*>(QStringLiteral("pmiAddPatient"))->trigger();
+        QCOMPARE(FindFormByClassName(QStringLiteral("TfrmSeeOnePatient")), record);
+        QCOMPARE(CurrentPatientID, -10);
+        name.setCommitString(QStringLiteral("第二位"));
+        QApplication::sendEvent(record->findChild<QLineEdit*>(QStringLiteral("edtName")), &name);
+        record->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+        QCOMPARE(CurrentPatientID, 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from t_tooth where FPatientID=1")), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from t_tooth where FPatientID=2")), 0);
     }
 
 private:

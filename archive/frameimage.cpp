@@ -106,7 +106,7 @@ TFrameImage::TFrameImage(QWidget* parent) : QFrame(parent)
 
     setMarkColour(faceColour());
 
-    connect(FSource, &PictureView::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(FSource, &PictureView::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 ChangeBorder_SelectedMark(true);
                 emit imageClicked();
             }));
@@ -119,7 +119,7 @@ TFrameImage::TFrameImage(QWidget* parent) : QFrame(parent)
             guardedSlot(lcArchive,
                         [this](Qt::MouseButtons, QPoint viewPos) { onSourceMoved(viewPos); }));
     connect(FSource, &PictureView::released, this,
-            guardedSlot(lcArchive, [this] { hideMagnifier(); }));
+            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
 }
 
 TFrameImage::~TFrameImage()
@@ -298,7 +298,7 @@ void TFrameImage::ensureSquare()
     connect(FImage, &PictureView::moved, this,
             guardedSlot(lcArchive, [this](Qt::MouseButtons, QPoint pos) { onSquareMoved(pos); }));
     connect(FImage, &PictureView::released, this,
-            guardedSlot(lcArchive, [this] { hideMagnifier(); }));
+            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
 
     if (FManifierWidth != kSquareDesignWidth)
         FMovingPanel->resize(FManifierWidth, FManifierWidth);
@@ -333,7 +333,8 @@ void TFrameImage::PrepairCtrl()
         FSyncronizeCursor = new QTimer(this);
         FSyncronizeCursor->setObjectName(QStringLiteral("FSyncronizeCursor"));
         FSyncronizeCursor->setInterval(kRefreshMs);
-        connect(FSyncronizeCursor, &QTimer::timeout, this, guardedSlot(lcArchive, [this] {
+        connect(FSyncronizeCursor, &QTimer::timeout, this,
+                guardedSlot(lcArchive, [this](auto&&...) {
                     if (FImage && FImage->isVisible())
                         UpdateDisplay();
                 }));

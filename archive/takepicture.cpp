@@ -217,9 +217,9 @@ void TfrmTakePicture::buildChart()
     chart->addWidget(RadioGroup1, 0, 21, 2, 1);
     chart->setColumnStretch(22, 1);
     connect(rbFaceToFace, &QRadioButton::clicked, this,
-            guardedSlot(lcArchive, [this] { orientationChosen(0); }));
+            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(0); }));
     connect(rbSameDirection, &QRadioButton::clicked, this,
-            guardedSlot(lcArchive, [this] { orientationChosen(1); }));
+            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(1); }));
 
     // The tool bar.
     RzToolbar1 = new CaptionPanel(this);
@@ -307,7 +307,7 @@ void TfrmTakePicture::buildChart()
     ScrollBoxImage->setWidget(m_thumbnailArea);
     ScrollBoxImage->viewport()->installEventFilter(this);
     connect(ScrollBoxImage->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            guardedSlot(lcArchive, [this] { realizeVisibleThumbnails(); }));
+            guardedSlot(lcArchive, [this](auto&&...) { realizeVisibleThumbnails(); }));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -322,15 +322,16 @@ void TfrmTakePicture::buildChart()
 
     connect(RzDBComboBox1, &QComboBox::activated, this,
             guardedSlot(lcArchive, [this](int index) { columnChosen(index); }));
-    connect(btnCompare, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnCompare, &QToolButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 CollectSelectedImageIDs();
                 CompareSelectedImages();
             }));
-    connect(btnUnSelectImages, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnUnSelectImages, &QToolButton::clicked, this,
+            guardedSlot(lcArchive, [this](auto&&...) {
                 for (TFrameImage* f : FObjectList)
                     f->ChangeBorder_SelectedMark(false);
             }));
-    connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 if (CurrentPatientID < 0) {
                     ShowInfo(language() == 2
                                  ? QStringLiteral("Please selecct one medical record first ！")
@@ -340,7 +341,7 @@ void TfrmTakePicture::buildChart()
                 if (windowRegistry().runCapture)
                     windowRegistry().runCapture(this, CurrentPatientID);
             }));
-    connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 const auto result = m_records->ImportImageFile(CurrentPatientID);
                 if (result == PictureRecords::ImportResult::Stored ||
                     result == PictureRecords::ImportResult::StoreFailed) {
@@ -350,17 +351,18 @@ void TfrmTakePicture::buildChart()
                     ShowThisPatientImages(CurrentPatientID, 5);
                 }
             }));
-    connect(btnExportOne, &QPushButton::clicked, this,
-            guardedSlot(lcArchive, [this] { m_records->ExportSelectedImage(selectedKeys()); }));
-    connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnExportOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                m_records->ExportSelectedImage(selectedKeys());
+            }));
+    connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 if (m_records->DeleteSelectedImages(selectedKeys()))
                     afterRecordsChanged();
             }));
-    connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 if (m_records->DeleteAllShownImages(shownKeys()))
                     afterRecordsChanged();
             }));
-    connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+    connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 const QList<int> selected = selectedKeys();
                 if (m_records->EditSelectedImageMemo(selected)) {
                     // Re-caption the edited thumbnail from its row.
@@ -591,7 +593,8 @@ void TfrmTakePicture::realizeVisibleThumbnails()
             frame->FImageInterID = slot.key;
         }
         const int key = slot.key;
-        connect(frame, &TFrameImage::imageDoubleClicked, this, guardedSlot(lcArchive, [this, key] {
+        connect(frame, &TFrameImage::imageDoubleClicked, this,
+                guardedSlot(lcArchive, [this, key](auto&&...) {
                     FArrayInteger = {key};
                     CompareSelectedImages();
                 }));

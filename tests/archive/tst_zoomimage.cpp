@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -238,6 +239,10 @@ private slots:
     void settingsOfOneWindowSurviveTheOther()
     {
         QFETCH(bool, archiveClosesFirst);
+        const QString delivered = "update t_zoomImage set FViewMode=2, FZoom=2, FDefault=6, "
+                                  "FVIDEOSIZEMODE=10 where FInterID=1";
+        QVERIFY(m_dm->ExcSQL(delivered));
+        const auto restore = qScopeGuard([&] { m_dm->ExcSQL(delivered); });
         NoDialogs dialogs;
         auto archive = std::make_unique<TfrmTakePicture>(1, nullptr, &dialogs);
         archive->show();
@@ -263,8 +268,6 @@ private slots:
         QCOMPARE(stored("FZoom"), 7);
         QCOMPARE(stored("FViewMode"), 3);
         QCOMPARE(stored("FVIDEOSIZEMODE"), 4);
-        m_dm->ExcSQL("update t_zoomImage set FViewMode=2, FZoom=2, FDefault=6, FVIDEOSIZEMODE=10 "
-                     "where FInterID=1");
     }
 
     void captionsInEnglish()

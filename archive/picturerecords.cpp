@@ -90,8 +90,11 @@ void refuseImport(const char* chinese, const char* english, const QString& path,
                   const Reason& reason, const QString& detail = QString())
 {
     const QString file = QDir::toNativeSeparators(path);
-    qCWarning(lcArchive).noquote() << "import refused:" << file << "-" << reason.english
-                                   << (detail.isEmpty() ? QString() : "(" + detail + ")");
+    QString logged =
+        QStringLiteral("import refused: %1 - %2").arg(file, QLatin1String(reason.english));
+    if (!detail.isEmpty())
+        logged += QStringLiteral(" (%1)").arg(detail);
+    qCWarning(lcArchive).noquote() << logged;
     const int lang = language();
     if (lang == 1)
         ShowMessage(QString::fromUtf8(chinese) + QLatin1Char('\n') + file + QStringLiteral("：") +

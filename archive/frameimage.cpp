@@ -3,7 +3,9 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "dberror.h"
+#include "errorpath.h"
 #include "imagecodec.h"
+#include "logging.h"
 #include "magnifier.h"
 
 #include <QApplication>
@@ -104,15 +106,20 @@ TFrameImage::TFrameImage(QWidget* parent) : QFrame(parent)
 
     setMarkColour(faceColour());
 
-    connect(FSource, &PictureView::clicked, this, [this] {
-        ChangeBorder_SelectedMark(true);
-        emit imageClicked();
-    });
+    connect(FSource, &PictureView::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                ChangeBorder_SelectedMark(true);
+                emit imageClicked();
+            }));
     connect(FSource, &PictureView::doubleClicked, this, &TFrameImage::imageDoubleClicked);
-    connect(FSource, &PictureView::pressed, this, &TFrameImage::onSourcePressed);
+    connect(FSource, &PictureView::pressed, this,
+            guardedSlot(lcArchive, [this](Qt::MouseButton button, QPoint viewPos) {
+                onSourcePressed(button, viewPos);
+            }));
     connect(FSource, &PictureView::moved, this,
-            [this](Qt::MouseButtons, QPoint viewPos) { onSourceMoved(viewPos); });
-    connect(FSource, &PictureView::released, this, [this] { hideMagnifier(); });
+            guardedSlot(lcArchive,
+                        [this](Qt::MouseButtons, QPoint viewPos) { onSourceMoved(viewPos); }));
+    connect(FSource, &PictureView::released, this,
+            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
 }
 
 TFrameImage::~TFrameImage()
@@ -289,8 +296,9 @@ void TFrameImage::ensureSquare()
     // Under an implicit grab the picture view gets the moves; these come only when the square
     // itself was pressed.
     connect(FImage, &PictureView::moved, this,
-            [this](Qt::MouseButtons, QPoint pos) { onSquareMoved(pos); });
-    connect(FImage, &PictureView::released, this, [this] { hideMagnifier(); });
+            guardedSlot(lcArchive, [this](Qt::MouseButtons, QPoint pos) { onSquareMoved(pos); }));
+    connect(FImage, &PictureView::released, this,
+            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
 
     if (FManifierWidth != kSquareDesignWidth)
         FMovingPanel->resize(FManifierWidth, FManifierWidth);
@@ -325,10 +333,11 @@ void TFrameImage::PrepairCtrl()
         FSyncronizeCursor = new QTimer(this);
         FSyncronizeCursor->setObjectName(QStringLiteral("FSyncronizeCursor"));
         FSyncronizeCursor->setInterval(kRefreshMs);
-        connect(FSyncronizeCursor, &QTimer::timeout, this, [this] {
-            if (FImage && FImage->isVisible())
-                UpdateDisplay();
-        });
+        connect(FSyncronizeCursor, &QTimer::timeout, this,
+                guardedSlot(lcArchive, [this](auto&&...) {
+                    if (FImage && FImage->isVisible())
+                        UpdateDisplay();
+                }));
     }
     FUpdating = false;
     FManifierZoom = 2.0;

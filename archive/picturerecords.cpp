@@ -2,18 +2,23 @@
 
 #include "clientdataset.h"
 #include "dberror.h"
-#include "filedialogfilter.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "filedialogfilter.h"
 #include "imagecodec.h"
+#include "logging.h"
 #include "memo.h"
 #include "messagebox.h"
 #include "thumbnail.h"
+#include "transaction.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 const char* const PictureRecords::kInsertSql =
     "insert into t_tooth(FInterID,FPatientID,FPositionIndex,FToothIndex,FDate,FBigImage,"
@@ -52,6 +57,51 @@ void plain(const char* chinese, const char* english)
 void info(const char* chinese, const char* english)
 {
     ShowInfo(say(chinese, english));
+}
+
+// Why an import was refused, in both languages.
+struct Reason
+{
+    const char* chinese;
+    const char* english;
+};
+
+Reason reasonFor(codec::Fault fault)
+{
+    switch (fault) {
+    case codec::Fault::Empty:
+        return {"文件是空的", "the file is empty"};
+    case codec::Fault::NotAPicture:
+        return {"文件不是图片", "the file is not a picture"};
+    case codec::Fault::Truncated:
+        return {"文件不完整（被截断）", "the file is truncated"};
+    case codec::Fault::TooLarge:
+        return {"图片尺寸过大", "the picture is too large"};
+    case codec::Fault::UnknownFormat:
+        return {"未知的图片格式", "the picture format is unknown"};
+    case codec::Fault::Damaged:
+        break;
+    }
+    return {"图片数据已损坏", "the picture data is damaged"};
+}
+
+// The refusal box: the message, then the file and why. Logged in every language.
+void refuseImport(const char* chinese, const char* english, const QString& path,
+                  const Reason& reason, const QString& detail = QString())
+{
+    const QString file = QDir::toNativeSeparators(path);
+    QString logged =
+        QStringLiteral("import refused: %1 - %2").arg(file, QLatin1String(reason.english));
+    if (!detail.isEmpty())
+        logged += QStringLiteral(" (%1)").arg(detail);
+    qCWarning(lcArchive).noquote() << logged;
+    const int lang = language();
+    if (lang == 1)
+        ShowMessage(QString::fromUtf8(chinese) + QLatin1Char('\n') + file + QStringLiteral("：") +
+                    QString::fromUtf8(reason.chinese));
+    else if (lang == 2)
+        ShowMessage(QString::fromUtf8(english) + QLatin1Char('\n') + file + QStringLiteral(": ") +
+                    QString::fromUtf8(reason.english));
 }
 
 } // namespace
@@ -97,33 +147,32 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
                                     const QString& fileExt, const QByteArray& smallImage)
 {
     try {
-        dmData->TransactionBegin();
-        // The counter holds the next free key; it moves only together with a stored row.
-        const QVariant counter =
-            dmData->GetScular(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"));
-        if (counter.isNull())
-            throw DbError(QStringLiteral("The picture counter is missing from t_MaxID."));
-        const int key = counter.toInt();
-        if (!m_images.isActive())
-            dmData->OpenClientDataset(m_images, QStringLiteral("select * from t_tooth where 0=1"));
-        m_images.append();
-        m_images.setValue(QStringLiteral("FInterID"), key);
-        m_images.setValue(QStringLiteral("FPatientID"), patientId);
-        m_images.setValue(QStringLiteral("FPositionIndex"), 5);
-        m_images.setValue(QStringLiteral("FDate"), QDate::currentDate());
-        m_images.setValue(QStringLiteral("FBigImage"), bigImage);
-        m_images.setValue(QStringLiteral("FSmallImage"), smallImage);
-        m_images.setValue(QStringLiteral("FFileExt"), fileExt);
-        m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
-        m_images.post();
-        dmData->ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
-        dmData->ExcSQL_NoInternalTrans(
-            QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"));
-        dmData->TransactionCommit();
-        return key;
+        return inTransaction(*dmData, [&] {
+            // The counter holds the next free key; it moves only together with a stored row.
+            const QVariant counter = dmData->GetScular(
+                QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"));
+            if (counter.isNull())
+                throw DbError(QStringLiteral("The picture counter is missing from t_MaxID."));
+            const int key = counter.toInt();
+            if (!m_images.isActive())
+                dmData->OpenClientDataset(m_images,
+                                          QStringLiteral("select * from t_tooth where 0=1"));
+            m_images.append();
+            m_images.setValue(QStringLiteral("FInterID"), key);
+            m_images.setValue(QStringLiteral("FPatientID"), patientId);
+            m_images.setValue(QStringLiteral("FPositionIndex"), 5);
+            m_images.setValue(QStringLiteral("FDate"), QDate::currentDate());
+            m_images.setValue(QStringLiteral("FBigImage"), bigImage);
+            m_images.setValue(QStringLiteral("FSmallImage"), smallImage);
+            m_images.setValue(QStringLiteral("FFileExt"), fileExt);
+            m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
+            m_images.post();
+            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
+            dmData->ExcSQL_NoInternalTrans(
+                QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"));
+            return key;
+        });
     } catch (...) {
-        if (dmData->inComposedWrite())
-            dmData->TransactionRollBack();
         // The row was never stored: it must not linger as a pending insertion.
         if (m_images.isActive())
             m_images.cancelUpdates();
@@ -146,28 +195,56 @@ PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)
 
 PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QString& path)
 {
+    const QFileInfo info(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        plain("所选的文件不存在或格式错误！", "The selected file does not exist or is malformed！");
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString why = info.exists() ? file.errorString() : QStringLiteral("no such file");
+        refuseImport("所选的文件不存在或格式错误！",
+                     "The selected file does not exist or is malformed！", path,
+                     {"无法打开文件", "the file cannot be opened"}, why);
         return ImportResult::Refused;
     }
-    const QByteArray bytes = file.readAll();
+    // Nothing is read of a file too big for any picture; the read is bounded as well, in case
+    // the file grows in between.
+    const Reason tooBig{"文件大于 256 MB", "the file is larger than 256 MB"};
+    if (info.size() > kMaxImportBytes) {
+        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path, tooBig,
+                     QStringLiteral("%1 bytes").arg(info.size()));
+        return ImportResult::Refused;
+    }
+    const QByteArray bytes = file.read(kMaxImportBytes + 1);
+    if (bytes.size() > kMaxImportBytes) {
+        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path, tooBig);
+        return ImportResult::Refused;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path,
+                     {"无法读取文件", "the file cannot be read"}, file.errorString());
+        return ImportResult::Refused;
+    }
     file.close();
-    const QString name = QFileInfo(path).fileName();
+    const QString name = info.fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
 
     // A picture nobody could show is never stored: preparing it decodes it in full.
     const PreparedPicture picture = preparePictureForImport(bytes, ext);
     if (!picture.ok()) {
-        plain("加载所选文件失败！", "Failed to load the selected file！");
+        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path,
+                     reasonFor(picture.fault), picture.error);
         return ImportResult::Refused;
     }
     try {
         storeNewPicture(patientId, picture.bigImage, picture.fileExt, picture.smallImage);
-    } catch (const std::exception&) {
-        plain("影像文件格式错误或其他原因造成保存失败！",
-              "Operation failed : Image file format error or other error！");
+    } catch (const std::exception& e) {
+        // The cause (a full disk, a conflict, a lost connection) follows the message.
+        const QString cause = QString::fromUtf8(e.what());
+        qCWarning(lcArchive).noquote()
+            << "import not stored:" << QDir::toNativeSeparators(path) << "-" << cause;
+        const QString text = say("影像文件格式错误或其他原因造成保存失败！",
+                                 "Operation failed : Image file format error or other error！");
+        if (!text.isEmpty())
+            ShowMessage(text + QLatin1Char('\n') + cause);
         return ImportResult::StoreFailed;
     }
     return ImportResult::Stored;
@@ -193,6 +270,11 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
              "Please select the image you want to export no more than one！");
         return;
     }
+    // Whatever happens below, the dataset is left unrestricted.
+    const auto unrestrict = qScopeGuard([this] {
+        m_images.clearFilter();
+        m_orderedByDate = true;
+    });
     if (restrictTo(selected.first())) {
         QString filter;
         if (language() == 1)
@@ -213,21 +295,23 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
                 if (!picture.isNull())
                     out = codec::encodeBmp(picture);
             }
+            // A name that already ends in the picture's extension keeps it as typed.
+            const QString path = name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
             if (!out.isEmpty()) {
-                QSaveFile target(name + ext);
+                QSaveFile target(path);
                 if (!target.open(QIODevice::WriteOnly) || target.write(out) != out.size() ||
                     !target.commit()) {
                     const QString why = target.errorString();
+                    qCWarning(lcArchive).noquote()
+                        << "export failed:" << QDir::toNativeSeparators(path) << "-" << why;
                     if (language() == 1)
-                        ShowMessage(QStringLiteral("无法写入文件 %1：%2").arg(name + ext, why));
+                        ShowMessage(QStringLiteral("无法写入文件 %1：%2").arg(path, why));
                     else if (language() == 2)
-                        ShowMessage(QStringLiteral("Cannot write %1: %2").arg(name + ext, why));
+                        ShowMessage(QStringLiteral("Cannot write %1: %2").arg(path, why));
                 }
             }
         }
     }
-    m_images.clearFilter();
-    m_orderedByDate = true;
 }
 
 void PictureRecords::DeleteImageRecord(int interId)
@@ -298,18 +382,22 @@ bool PictureRecords::EditSelectedImageMemo(const QList<int>& selected)
         return false;
     }
     bool stored = false;
+    // Whatever happens below (a memo the column cannot take, a failed store), the dataset is
+    // left unrestricted, out of edit, and with only what is stored.
+    const auto unrestrict = qScopeGuard([this, &stored] {
+        if (!stored && m_images.isActive())
+            m_images.cancelUpdates();
+        m_images.clearFilter();
+        m_orderedByDate = true;
+    });
     if (restrictTo(selected.first())) {
         QString memo;
         if (m_dialogs.editMemo(m_images, memo)) {
             m_images.edit();
             m_images.setValue(QStringLiteral("FMemo"), memo);
             m_images.post();
-            stored = dmData->ApplyUpdateCDSToDB({&m_images});
-            if (!stored)
-                m_images.cancelUpdates(); // reported already; the row shows what is stored
+            stored = dmData->ApplyUpdateCDSToDB({&m_images}); // a failure is reported there
         }
     }
-    m_images.clearFilter();
-    m_orderedByDate = true;
     return stored;
 }

@@ -48,6 +48,9 @@ public:
     int storeNewPicture(int patientId, const QByteArray& bigImage, const QString& fileExt,
                         const QByteArray& smallImage);
 
+    // Files above this are refused before anything is read of them.
+    static constexpr qint64 kMaxImportBytes = 256LL * 1024 * 1024;
+
     enum class ImportResult
     {
         Cancelled,
@@ -57,7 +60,8 @@ public:
     };
     // Stored and StoreFailed: the archive shows the patient's unassigned pictures again.
     ImportResult ImportImageFile(int patientId);
-    // Imports one file without asking for it (the dialog step is ImportImageFile's).
+    // Imports one file without asking for it (the dialog step is ImportImageFile's). A refused
+    // file is named in the message, with the reason, and logged.
     ImportResult importFile(int patientId, const QString& path);
 
     void ExportSelectedImage(const QList<int>& selected);
@@ -65,7 +69,8 @@ public:
     bool DeleteSelectedImages(const QList<int>& selected);
     bool DeleteAllShownImages(const QList<int>& shown);
     bool AssignSelectedToTooth(const QList<int>& selected, int toothNumber);
-    // True when the memo was stored: the archive rebuilds that thumbnail's caption line.
+    // True when the memo was stored: the archive rebuilds that thumbnail's caption line. Throws
+    // when the row cannot take the memo; the dataset is left unrestricted and out of edit.
     bool EditSelectedImageMemo(const QList<int>& selected);
 
     static void DeleteImageRecord(int interId);

@@ -4,8 +4,10 @@
 #include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "frameimage.h"
 #include "imagecodec.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
 #include "windowmessages.h"
@@ -118,10 +120,11 @@ TfrmTakePicture::TfrmTakePicture(int patientId, QWidget* parent, PictureDialogs*
 
     cdsZoomSetting = newDataSet(this, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
+    // The archive owns only the column setting: the comparison and capture windows store
+    // theirs in the same row meanwhile, and writing back their columns as read here would
+    // undo that.
     dspZoomSetting->setUpdateStatements(
-        QStringLiteral("update t_zoomImage set FViewMode=:FViewMode,FStretch=:FStretch,"
-                       "FZoom=:FZoom,FArea=:FArea,FSliderPos=:FSliderPos,FDefault=:FDefault "
-                       "where FInterID=:FInterID"),
+        QStringLiteral("update t_zoomImage set FDefault=:FDefault where FInterID=:FInterID"),
         QString(), QString());
 
     cdsToothMark = newDataSet(this, QStringLiteral("cdsToothMark"), dspToothMark,
@@ -156,11 +159,16 @@ void TfrmTakePicture::buildChart()
     chart->setHorizontalSpacing(3);
     chart->setVerticalSpacing(3);
 
-    const auto side = [this](ChartPanel*& panel, const char* name, int code, const char* text) {
+    // Every chart panel's press, through the error path.
+    const auto pressed = guardedSlot(lcArchive, [this](ChartPanel* panel, Qt::MouseButton button) {
+        chartPanelPressed(panel, button);
+    });
+    const auto side = [this, &pressed](ChartPanel*& panel, const char* name, int code,
+                                       const char* text) {
         panel = new ChartPanel(code, QString::fromUtf8(text), RzPanelController);
         panel->setObjectName(QString::fromLatin1(name));
         panel->setMinimumSize(64, 38);
-        connect(panel, &ChartPanel::pressed, this, &TfrmTakePicture::chartPanelPressed);
+        connect(panel, &ChartPanel::pressed, this, pressed);
     };
     side(RzPanelAllImage, "RzPanelAllImage", ChartPanel::AllCode, "全部影像");
     side(pnlRight_U, "pnlRight_U", 1, "右上");
@@ -185,7 +193,7 @@ void TfrmTakePicture::buildChart()
                 new ChartPanel(ChartPanel::ToothCode, QString::number(tooth), RzPanelController);
             panel->setObjectName(QStringLiteral("RzPanelChangeColor%1").arg(tooth));
             panel->setMinimumSize(34, 38);
-            connect(panel, &ChartPanel::pressed, this, &TfrmTakePicture::chartPanelPressed);
+            connect(panel, &ChartPanel::pressed, this, pressed);
             // A small gap between the two halves of each jaw.
             chart->addWidget(panel, row, 2 + i + (i >= 8 ? 1 : 0));
         }
@@ -208,8 +216,10 @@ void TfrmTakePicture::buildChart()
     radios->addWidget(rbSameDirection);
     chart->addWidget(RadioGroup1, 0, 21, 2, 1);
     chart->setColumnStretch(22, 1);
-    connect(rbFaceToFace, &QRadioButton::clicked, this, [this] { orientationChosen(0); });
-    connect(rbSameDirection, &QRadioButton::clicked, this, [this] { orientationChosen(1); });
+    connect(rbFaceToFace, &QRadioButton::clicked, this,
+            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(0); }));
+    connect(rbSameDirection, &QRadioButton::clicked, this,
+            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(1); }));
 
     // The tool bar.
     RzToolbar1 = new CaptionPanel(this);
@@ -297,7 +307,7 @@ void TfrmTakePicture::buildChart()
     ScrollBoxImage->setWidget(m_thumbnailArea);
     ScrollBoxImage->viewport()->installEventFilter(this);
     connect(ScrollBoxImage->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmTakePicture::realizeVisibleThumbnails);
+            guardedSlot(lcArchive, [this](auto&&...) { realizeVisibleThumbnails(); }));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -310,55 +320,59 @@ void TfrmTakePicture::buildChart()
     column->addWidget(RzToolbar1);
     column->addLayout(body, 1);
 
-    connect(RzDBComboBox1, &QComboBox::activated, this, &TfrmTakePicture::columnChosen);
-    connect(btnCompare, &QToolButton::clicked, this, [this] {
-        CollectSelectedImageIDs();
-        CompareSelectedImages();
-    });
-    connect(btnUnSelectImages, &QToolButton::clicked, this, [this] {
-        for (TFrameImage* f : FObjectList)
-            f->ChangeBorder_SelectedMark(false);
-    });
-    connect(btnTakePicture, &QPushButton::clicked, this, [this] {
-        if (CurrentPatientID < 0) {
-            ShowInfo(language() == 2 ? QStringLiteral("Please selecct one medical record first ！")
-                                     : QStringLiteral("请先选择一份病历 ！"));
-            return;
-        }
-        if (windowRegistry().runCapture)
-            windowRegistry().runCapture(this, CurrentPatientID);
-    });
-    connect(btnImport, &QPushButton::clicked, this, [this] {
-        const auto result = m_records->ImportImageFile(CurrentPatientID);
-        if (result == PictureRecords::ImportResult::Stored ||
-            result == PictureRecords::ImportResult::StoreFailed) {
-            for (ChartPanel* p : FRzPanelList)
-                p->setCurrent(false);
-            FrzPanel_LastClick = RzPanelUnAssignImages;
-            ShowThisPatientImages(CurrentPatientID, 5);
-        }
-    });
-    connect(btnExportOne, &QPushButton::clicked, this,
-            [this] { m_records->ExportSelectedImage(selectedKeys()); });
-    connect(btnDeleteOne, &QPushButton::clicked, this, [this] {
-        if (m_records->DeleteSelectedImages(selectedKeys()))
-            afterRecordsChanged();
-    });
-    connect(btnDeleteAll, &QPushButton::clicked, this, [this] {
-        if (m_records->DeleteAllShownImages(shownKeys()))
-            afterRecordsChanged();
-    });
-    connect(btnDoMemo, &QPushButton::clicked, this, [this] {
-        const QList<int> selected = selectedKeys();
-        if (m_records->EditSelectedImageMemo(selected)) {
-            // Re-caption the edited thumbnail from its row.
-            for (TFrameImage* f : FObjectList) {
-                if (f->FImageInterID == selected.first() &&
-                    cdsImage->locate(QStringLiteral("FInterID"), selected.first()))
-                    f->SetImageMemo(cdsImage);
-            }
-        }
-    });
+    connect(RzDBComboBox1, &QComboBox::activated, this,
+            guardedSlot(lcArchive, [this](int index) { columnChosen(index); }));
+    connect(btnCompare, &QToolButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                CollectSelectedImageIDs();
+                CompareSelectedImages();
+            }));
+    connect(btnUnSelectImages, &QToolButton::clicked, this,
+            guardedSlot(lcArchive, [this](auto&&...) {
+                for (TFrameImage* f : FObjectList)
+                    f->ChangeBorder_SelectedMark(false);
+            }));
+    connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                if (CurrentPatientID < 0) {
+                    ShowInfo(language() == 2
+                                 ? QStringLiteral("Please selecct one medical record first ！")
+                                 : QStringLiteral("请先选择一份病历 ！"));
+                    return;
+                }
+                if (windowRegistry().runCapture)
+                    windowRegistry().runCapture(this, CurrentPatientID);
+            }));
+    connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                const auto result = m_records->ImportImageFile(CurrentPatientID);
+                if (result == PictureRecords::ImportResult::Stored ||
+                    result == PictureRecords::ImportResult::StoreFailed) {
+                    for (ChartPanel* p : FRzPanelList)
+                        p->setCurrent(false);
+                    FrzPanel_LastClick = RzPanelUnAssignImages;
+                    ShowThisPatientImages(CurrentPatientID, 5);
+                }
+            }));
+    connect(btnExportOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                m_records->ExportSelectedImage(selectedKeys());
+            }));
+    connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                if (m_records->DeleteSelectedImages(selectedKeys()))
+                    afterRecordsChanged();
+            }));
+    connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                if (m_records->DeleteAllShownImages(shownKeys()))
+                    afterRecordsChanged();
+            }));
+    connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+                const QList<int> selected = selectedKeys();
+                if (m_records->EditSelectedImageMemo(selected)) {
+                    // Re-caption the edited thumbnail from its row.
+                    for (TFrameImage* f : FObjectList) {
+                        if (f->FImageInterID == selected.first() &&
+                            cdsImage->locate(QStringLiteral("FInterID"), selected.first()))
+                            f->SetImageMemo(cdsImage);
+                    }
+                }
+            }));
 }
 
 void TfrmTakePicture::BuildToothPanelList()
@@ -579,10 +593,11 @@ void TfrmTakePicture::realizeVisibleThumbnails()
             frame->FImageInterID = slot.key;
         }
         const int key = slot.key;
-        connect(frame, &TFrameImage::imageDoubleClicked, this, [this, key] {
-            FArrayInteger = {key};
-            CompareSelectedImages();
-        });
+        connect(frame, &TFrameImage::imageDoubleClicked, this,
+                guardedSlot(lcArchive, [this, key](auto&&...) {
+                    FArrayInteger = {key};
+                    CompareSelectedImages();
+                }));
         frame->move(slotPosition(i));
         frame->show();
         slot.frame = frame;
@@ -763,19 +778,21 @@ void TfrmTakePicture::GetSelectedImages_ObservationRoom(bool& isObservationRoomM
 bool TfrmTakePicture::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ScrollBoxImage->viewport() && e->type() == QEvent::Resize)
-        realizeVisibleThumbnails();
+        guarded(lcArchive, [this] { realizeVisibleThumbnails(); });
     return QWidget::eventFilter(watched, e);
 }
 
 bool TfrmTakePicture::event(QEvent* e)
 {
     if (int(e->type()) == WM_IMAGES_CHANGED) {
-        FrzPanel_LastClick = RzPanelUnAssignImages;
-        ShowThisPatientImages(CurrentPatientID, 5);
+        guarded(lcArchive, [this] {
+            FrzPanel_LastClick = RzPanelUnAssignImages;
+            ShowThisPatientImages(CurrentPatientID, 5);
+        });
         return true;
     }
     if (int(e->type()) == WM_LANGUAGE_CHANGED) {
-        ApplyLanguage();
+        guarded(lcArchive, [this] { ApplyLanguage(); });
         return true;
     }
     return QWidget::event(e);
@@ -791,13 +808,17 @@ void TfrmTakePicture::showEvent(QShowEvent* e)
     FrzPanel_LastClick = RzPanelAllImage;
     // The automatic layout depends on the area's width, known only now.
     if (columnSetting() == 6)
-        ArrangeThumbnails(7);
+        guarded(lcArchive, [this] { ArrangeThumbnails(7); });
 }
 
 void TfrmTakePicture::closeEvent(QCloseEvent* e)
 {
-    cdsZoomSetting->checkBrowseMode();
-    if (cdsZoomSetting->changeCount() > 0)
-        dmData->ApplyUpdateCDSToDB({cdsZoomSetting});
+    // A failed store of the column setting is reported by the data module; the window closes
+    // all the same.
+    guarded(lcArchive, [this] {
+        cdsZoomSetting->checkBrowseMode();
+        if (cdsZoomSetting->changeCount() > 0 && !dmData->ApplyUpdateCDSToDB({cdsZoomSetting}))
+            qCWarning(lcArchive) << "column setting not stored";
+    });
     QWidget::closeEvent(e);
 }

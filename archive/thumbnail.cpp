@@ -18,10 +18,11 @@ int jpegScaleFor(QSize size)
     return 1;
 }
 
-PreparedPicture refused(const QString& why)
+PreparedPicture refused(const QString& why, codec::Fault fault)
 {
     PreparedPicture p;
     p.error = why.isEmpty() ? QStringLiteral("The file cannot be loaded") : why;
+    p.fault = fault;
     return p;
 }
 
@@ -60,7 +61,7 @@ int QuadrantOfTooth(int tooth)
 PreparedPicture preparePictureForImport(const QByteArray& fileBytes, const QString& extension)
 {
     if (fileBytes.isEmpty())
-        return refused(QStringLiteral("The file is empty"));
+        return refused(QStringLiteral("The file is empty"), codec::Fault::Empty);
     const QString ext = extension.toLower();
     QString error;
     PreparedPicture prepared;
@@ -68,17 +69,18 @@ PreparedPicture preparePictureForImport(const QByteArray& fileBytes, const QStri
         // The thumbnail's decode is the proof that the JPEG is readable; it is kept as it is.
         prepared.smallImage = MakeThumbnail(fileBytes, ext, &error);
         if (prepared.smallImage.isEmpty())
-            return refused(error);
+            return refused(error, codec::diagnose(fileBytes, ext));
         prepared.bigImage = fileBytes;
     } else {
         const QImage picture = ext == QLatin1String(".bmp") ? codec::decodeBmp(fileBytes, &error)
                                                             : codec::decodeAny(fileBytes, &error);
         if (picture.isNull())
-            return refused(error);
+            return refused(error, codec::diagnose(fileBytes, ext));
         prepared.bigImage = codec::encodeJpeg(picture, kConvertedQuality);
         prepared.smallImage = MakeThumbnail(picture);
         if (prepared.bigImage.isEmpty() || prepared.smallImage.isEmpty())
-            return refused(QStringLiteral("The picture cannot be encoded as JPEG"));
+            return refused(QStringLiteral("The picture cannot be encoded as JPEG"),
+                           codec::Fault::Damaged);
     }
     prepared.fileExt = QStringLiteral(".jpg");
     return prepared;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagecodec.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -26,6 +28,7 @@ struct PreparedPicture
     QString fileExt; // always ".jpg" for imports
     QByteArray smallImage;
     QString error; // set when the file is refused; then nothing else is
+    codec::Fault fault = codec::Fault::Damaged; // why, when refused
     bool ok() const { return error.isEmpty(); }
 };
 

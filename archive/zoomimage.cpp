@@ -3,7 +3,9 @@
 #include "bindings.h"
 #include "clientdataset.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "frameimage.h"
+#include "logging.h"
 #include "picturerecords.h"
 #include "windowmessages.h"
 
@@ -99,10 +101,12 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
 
     cdsZoomSetting = newDataSet(this, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
+    // Only the columns this window owns: the archive's column setting and the capture
+    // window's video size may change while it is open.
     dspZoomSetting->setUpdateStatements(
         QStringLiteral("update t_zoomImage set FViewMode=:FViewMode,FStretch=:FStretch,"
-                       "FZoom=:FZoom,FArea=:FArea,FSliderPos=:FSliderPos,FDefault=:FDefault,"
-                       "FColor=:FColor,FUseFrame=:FUseFrame where FInterID=:FInterID"),
+                       "FZoom=:FZoom,FArea=:FArea,FSliderPos=:FSliderPos,FColor=:FColor,"
+                       "FUseFrame=:FUseFrame where FInterID=:FInterID"),
         QString(), QString());
 
     buildControls();
@@ -144,9 +148,11 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
     FCurrentFrameImage->SetFrameSelected(true);
 
     // Connected only now: the magnifier's border and colour wait for the user's first change.
-    connect(RzDBSpinEdit1, &QSpinBox::valueChanged, this, &TfrmZoomImage::MagnifierSettingChange);
-    connect(RzDBSpinEdit2, &QSpinBox::valueChanged, this, &TfrmZoomImage::MagnifierSettingChange);
-    connect(RzDBCheckFrame, &QCheckBox::toggled, this, &TfrmZoomImage::MagnifierSettingChange);
+    const auto magnifierChanged =
+        guardedSlot(lcArchive, [this](auto&&...) { MagnifierSettingChange(); });
+    connect(RzDBSpinEdit1, &QSpinBox::valueChanged, this, magnifierChanged);
+    connect(RzDBSpinEdit2, &QSpinBox::valueChanged, this, magnifierChanged);
+    connect(RzDBCheckFrame, &QCheckBox::toggled, this, magnifierChanged);
 }
 
 TfrmZoomImage::~TfrmZoomImage()
@@ -176,7 +182,8 @@ void TfrmZoomImage::buildControls()
     RzDBComboBox1->addItems({QStringLiteral("1 x 1"), QStringLiteral("1 x 2"),
                              QStringLiteral("2 x 2"), QStringLiteral("3 x 2"),
                              QStringLiteral("2 x 3"), QStringLiteral("全部显示")});
-    connect(RzDBComboBox1, &QComboBox::activated, this, &TfrmZoomImage::RzDBComboBox1Change);
+    connect(RzDBComboBox1, &QComboBox::activated, this,
+            guardedSlot(lcArchive, [this](int index) { RzDBComboBox1Change(index); }));
     top->addWidget(lblLayout);
     top->addWidget(RzDBComboBox1);
 
@@ -191,17 +198,19 @@ void TfrmZoomImage::buildControls()
     RzDBCBStrechMode->addItems({QStringLiteral("缩放模式"), QStringLiteral("匹配框架"),
                                 QStringLiteral("匹配高度"), QStringLiteral("匹配宽度"),
                                 QStringLiteral("原始尺寸")});
-    connect(RzDBCBStrechMode, &QComboBox::activated, this, &TfrmZoomImage::RzDBCBStrechModeChange);
+    connect(RzDBCBStrechMode, &QComboBox::activated, this,
+            guardedSlot(lcArchive, [this](int index) { RzDBCBStrechModeChange(index); }));
     lblZoom = label(Group1, "lblZoom", QStringLiteral("全局缩放"));
     lblZoomMin = label(Group1, "lblZoomMin", QStringLiteral("0"));
     RzDBTrackBar1 = new QSlider(Qt::Horizontal, Group1);
     RzDBTrackBar1->setObjectName(QStringLiteral("RzDBTrackBar1"));
     RzDBTrackBar1->setRange(1, 60);
     RzDBTrackBar1->setMinimumWidth(160);
-    connect(RzDBTrackBar1, &QSlider::valueChanged, this, [this](int position) {
-        if (!m_placingSlider)
-            RzDBTrackBar1Change(position);
-    });
+    connect(RzDBTrackBar1, &QSlider::valueChanged, this,
+            guardedSlot(lcArchive, [this](int position) {
+                if (!m_placingSlider)
+                    RzDBTrackBar1Change(position);
+            }));
     lblZoomMax = label(Group1, "lblZoomMax", QStringLiteral("600%"));
     for (QWidget* w :
          {static_cast<QWidget*>(lblStretchMode), static_cast<QWidget*>(RzDBCBStrechMode),
@@ -234,10 +243,11 @@ void TfrmZoomImage::buildControls()
         swatch.fill(colorFromTColor(c));
         cxDBColorComboBox1->addItem(QIcon(swatch), colorFromTColor(c).name(), c);
     }
-    connect(cxDBColorComboBox1, &QComboBox::activated, this, [this](int index) {
-        storeSetting(QStringLiteral("FCOLOR"), cxDBColorComboBox1->itemData(index));
-        MagnifierSettingChange();
-    });
+    connect(cxDBColorComboBox1, &QComboBox::activated, this,
+            guardedSlot(lcArchive, [this](int index) {
+                storeSetting(QStringLiteral("FCOLOR"), cxDBColorComboBox1->itemData(index));
+                MagnifierSettingChange();
+            }));
     for (QWidget* w : {static_cast<QWidget*>(lblMagnify), static_cast<QWidget*>(RzDBSpinEdit1),
                        static_cast<QWidget*>(lblArea), static_cast<QWidget*>(RzDBSpinEdit2),
                        static_cast<QWidget*>(RzDBCheckFrame), static_cast<QWidget*>(lblColor),
@@ -265,7 +275,8 @@ void TfrmZoomImage::buildControls()
         auto* frame = new TFrameImage;
         frame->setObjectName(QStringLiteral("FrameImage%1").arg(i + 1));
         frame->setMinimumSize(0, 0);
-        connect(frame, &TFrameImage::imageClicked, this, [this, frame] { FrameImageClick(frame); });
+        connect(frame, &TFrameImage::imageClicked, this,
+                guardedSlot(lcArchive, [this, frame](auto&&...) { FrameImageClick(frame); }));
         FArrayFrameImage << frame;
     }
     RzSplitter_VL->addWidget(FArrayFrameImage[0]);
@@ -530,7 +541,7 @@ void TfrmZoomImage::ApplyLanguage()
 bool TfrmZoomImage::event(QEvent* e)
 {
     if (int(e->type()) == WM_LANGUAGE_CHANGED) {
-        ApplyLanguage();
+        guarded(lcArchive, [this] { ApplyLanguage(); });
         return true;
     }
     return QDialog::event(e);
@@ -541,9 +552,12 @@ void TfrmZoomImage::done(int result)
 {
     if (!m_saved) {
         m_saved = true;
-        cdsZoomSetting->checkBrowseMode();
-        if (cdsZoomSetting->changeCount() > 0)
-            dmData->ApplyUpdateCDSToDB({cdsZoomSetting});
+        // A failed store is reported by the data module; the window closes all the same.
+        guarded(lcArchive, [this] {
+            cdsZoomSetting->checkBrowseMode();
+            if (cdsZoomSetting->changeCount() > 0 && !dmData->ApplyUpdateCDSToDB({cdsZoomSetting}))
+                qCWarning(lcArchive) << "comparison settings not stored";
+        });
     }
     QDialog::done(result);
 }

@@ -3,7 +3,9 @@
 #include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
 #include "imagecodec.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
 #include "thumbnail.h"
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -137,19 +140,22 @@ TfrmCapPictureStill::TfrmCapPictureStill(QWidget* showPicForm, int patientId,
     Timer_CoutRecordTime = new QTimer(this);
     Timer_CoutRecordTime->setObjectName(QStringLiteral("Timer_CoutRecordTime"));
     Timer_CoutRecordTime->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TfrmCapPictureStill::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TfrmCapPictureStill::Timer2Timer);
+    connect(Timer1, &QTimer::timeout, this,
+            guardedSlot(lcCapture, [this](auto&&...) { Timer1Timer(); }));
+    connect(Timer2, &QTimer::timeout, this,
+            guardedSlot(lcCapture, [this](auto&&...) { Timer2Timer(); }));
     connect(Timer_CoutRecordTime, &QTimer::timeout, this,
-            &TfrmCapPictureStill::Timer_CoutRecordTimeTimer);
+            guardedSlot(lcCapture, [this](auto&&...) { Timer_CoutRecordTimeTimer(); }));
 
     buildControls();
     connect(FilterGraph1, &VideoPipeline::frameReady, VideoWindow1, &TVideoWindow::setFrame);
-    connect(FilterGraph1, &VideoPipeline::videoStarted, this, [this] {
-        if (m_equipment)
-            m_equipment->videoStarted();
-    });
+    connect(FilterGraph1, &VideoPipeline::videoStarted, this,
+            guardedSlot(lcCapture, [this](auto&&...) {
+                if (m_equipment)
+                    m_equipment->videoStarted();
+            }));
     connect(MediaPlayer1->pipeline(), &VideoPipeline::frameReady, this,
-            &TfrmCapPictureStill::showPlayerFrame);
+            guardedSlot(lcCapture, [this](const QImage& frame) { showPlayerFrame(frame); }));
 
     Timer1->start();
     ChangeLanguage();
@@ -174,7 +180,7 @@ TfrmCapPictureStill::TfrmCapPictureStill(QWidget* showPicForm, int patientId,
 TfrmCapPictureStill::~TfrmCapPictureStill()
 {
     if (!m_closed)
-        FormCloseQuery();
+        guarded(lcCapture, [this] { FormCloseQuery(); });
 }
 
 void TfrmCapPictureStill::buildControls()
@@ -196,10 +202,11 @@ void TfrmCapPictureStill::buildControls()
     cbInputDev->setMinimumWidth(120);
     cbInputDev->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbInputDev->setMinimumContentsLength(16);
-    connect(cbInputDev, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling)
-            cbInputDevChange();
-    });
+    connect(cbInputDev, &QComboBox::currentIndexChanged, this,
+            guardedSlot(lcCapture, [this](auto&&...) {
+                if (!m_filling)
+                    cbInputDevChange();
+            }));
     RzMenuButton1 = new QPushButton(QStringLiteral("尺寸"), Panel1);
     RzMenuButton1->setObjectName(QStringLiteral("RzMenuButton1"));
     PopupMenu1 = new QMenu(RzMenuButton1);
@@ -213,12 +220,14 @@ void TfrmCapPictureStill::buildControls()
         a->setVisible(item.tag != 3);
     }
     RzMenuButton1->setMenu(PopupMenu1);
-    connect(PopupMenu1, &QMenu::triggered, this, &TfrmCapPictureStill::N512x4101Click);
+    connect(PopupMenu1, &QMenu::triggered, this,
+            guardedSlot(lcCapture, [this](QAction* item) { N512x4101Click(item); }));
     pnlClose = new TClosePanel(Panel1);
     pnlClose->setObjectName(QStringLiteral("pnlClose"));
     pnlClose->setCaption(QStringLiteral("关闭"));
     pnlClose->setFixedSize(64, 26);
-    connect(pnlClose, &TClosePanel::clicked, this, &TfrmCapPictureStill::pnlCloseClick);
+    connect(pnlClose, &TClosePanel::clicked, this,
+            guardedSlot(lcCapture, [this](auto&&...) { pnlCloseClick(); }));
     top->addWidget(Label1);
     top->addWidget(cbInputDev, 1);
     top->addStretch();
@@ -256,7 +265,7 @@ void TfrmCapPictureStill::buildControls()
     m_modeItems[1]->setText(QStringLiteral("录像模式"));
     m_modeItems[0]->setChecked(true);
     connect(m_modeButtons, &QButtonGroup::idClicked, this,
-            &TfrmCapPictureStill::setRecordModeIndex);
+            guardedSlot(lcCapture, [this](int index) { setRecordModeIndex(index); }));
 
     // Drawn glyphs: the style's stop icon is the player's, and there is no record icon.
     const auto glyph = [this](QToolButton*& b, const char* name, bool round) {
@@ -278,11 +287,16 @@ void TfrmCapPictureStill::buildControls()
     };
     glyph(btnRecord, "btnRecord", true);
     glyph(btnStop, "btnStop", false);
-    connect(btnRecord, &QToolButton::clicked, this, &TfrmCapPictureStill::btnRecordClick);
-    connect(btnStop, &QToolButton::clicked, this, &TfrmCapPictureStill::btnStopClick);
+    connect(btnRecord, &QToolButton::clicked, this,
+            guardedSlot(lcCapture, [this](auto&&...) { btnRecordClick(); }));
+    connect(btnStop, &QToolButton::clicked, this,
+            guardedSlot(lcCapture, [this](auto&&...) { btnStopClick(); }));
     MediaPlayer1 = new TMediaPlayer(Panel3);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
-    connect(MediaPlayer1, &TMediaPlayer::click, this, &TfrmCapPictureStill::MediaPlayer1Click);
+    connect(MediaPlayer1, &TMediaPlayer::click, this,
+            guardedSlot(lcCapture, [this](TMediaPlayer::Button button, bool& doDefault) {
+                MediaPlayer1Click(button, doDefault);
+            }));
     lblCountTime = new QLabel(QString(14, QLatin1Char(' ')), Panel3);
     lblCountTime->setObjectName(QStringLiteral("lblCountTime"));
     QFont timeFont(QStringLiteral("Tahoma"));
@@ -418,8 +432,9 @@ int TfrmCapPictureStill::LoadVideoSizeMode()
 
 void TfrmCapPictureStill::SaveVideoSizeMode(int tag)
 {
-    dmData->ExcSQL(
-        QStringLiteral("update T_ZOOMIMAGE set FVIDEOSIZEMODE=%1 where FinterID=1").arg(tag));
+    // Only the window's own column: the others belong to the archive and comparison windows.
+    dmData->ExcSQL(QStringLiteral("update T_ZOOMIMAGE set FVIDEOSIZEMODE=? where FinterID=1"),
+                   {tag});
 }
 
 void TfrmCapPictureStill::CheckVideoSizeItem(int tag)
@@ -464,7 +479,7 @@ void TfrmCapPictureStill::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        guarded(lcCapture, [this] { FormShow(); });
 }
 
 void TfrmCapPictureStill::N512x4101Click(QAction* item)
@@ -579,7 +594,8 @@ void TfrmCapPictureStill::pnlCloseClick()
 
 void TfrmCapPictureStill::done(int result)
 {
-    FormCloseQuery();
+    // The window closes whatever letting go of the camera or the hand-piece says.
+    guarded(lcCapture, [this] { FormCloseQuery(); });
     QDialog::done(result);
 }
 
@@ -637,9 +653,11 @@ void TfrmCapPictureStill::Timer2Timer()
     ++Timer2RunTimes;
     if (Timer2RunTimes < kDelayTicks)
         return;
-    HarewareTakePicture();
+    // Stopped before the capture: a failure box runs its own event loop, in which a delay
+    // still running would capture again and stack another box on this one.
     Timer2RunTimes = 0;
     Timer2->stop();
+    HarewareTakePicture();
 }
 
 bool TfrmCapPictureStill::HarewareTakePicture()
@@ -647,6 +665,8 @@ bool TfrmCapPictureStill::HarewareTakePicture()
     QImage bitmap;
     if (!FilterGraph1->grabStill(bitmap))
         return false;
+    // The stored row need not stay in memory, whatever became of it.
+    const auto release = qScopeGuard([this] { cdsImage->close(); });
     try {
         const QByteArray smallImage = MakeThumbnail(bitmap);
         const QByteArray bigImage = codec::encodeBmp(bitmap);
@@ -655,15 +675,12 @@ bool TfrmCapPictureStill::HarewareTakePicture()
                                           : QStringLiteral("无法生成图片文件。"));
         const int key =
             m_records->storeNewPicture(FPatientID, bigImage, QStringLiteral(".bmp"), smallImage);
-        // The stored row need not stay in memory.
-        cdsImage->close();
         PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, key);
-    } catch (const DbError& e) {
-        cdsImage->close();
-        ShowMessage(e.message());
     } catch (const std::exception& e) {
-        cdsImage->close();
-        ShowMessage(QString::fromLocal8Bit(e.what()));
+        // The engine's own text: a full disk, a conflict, a lost connection.
+        const QString cause = QString::fromUtf8(e.what());
+        qCWarning(lcCapture).noquote() << "picture not stored:" << cause;
+        ShowMessage(cause);
     }
     return true;
 }

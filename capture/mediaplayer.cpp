@@ -1,5 +1,7 @@
 #include "mediaplayer.h"
 
+#include "errorpath.h"
+#include "logging.h"
 #include "videopipeline.h"
 
 #include <QFileInfo>
@@ -34,12 +36,12 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent), m_pipeline(new Vi
         row->addWidget(tool);
         m_buttons[b.button] = tool;
         const Button which = b.button;
-        connect(tool, &QToolButton::clicked, this, [this, which] {
-            bool doDefault = true;
-            emit click(which, doDefault);
-            if (doDefault)
-                perform(which);
-        });
+        connect(tool, &QToolButton::clicked, this, guardedSlot(lcCapture, [this, which](bool) {
+                    bool doDefault = true;
+                    emit click(which, doDefault);
+                    if (doDefault)
+                        perform(which);
+                }));
     }
 }
 

@@ -169,14 +169,18 @@ enum : quint32
 };
 
 // Everything needed to refuse a file before any pixel memory is allocated for it.
-bool readBmpHeader(const QByteArray& bytes, BmpHeader* h, QString* error)
+bool readBmpHeader(const QByteArray& bytes, BmpHeader* h, QString* error, Fault* fault = nullptr)
 {
+    const auto refuse = [error, fault](Fault why, const QString& text) {
+        if (fault)
+            *fault = why;
+        fail(error, text);
+        return false;
+    };
     const qsizetype n = bytes.size();
     const uchar* d = bytesOf(bytes);
-    if (n < 26 || d[0] != 'B' || d[1] != 'M') {
-        fail(error, QStringLiteral("Not a BMP file"));
-        return false;
-    }
+    if (n < 26 || d[0] != 'B' || d[1] != 'M')
+        return refuse(Fault::NotAPicture, QStringLiteral("Not a BMP file"));
     const quint32 dibSize = qFromLittleEndian<quint32>(d + 14);
     int planes = 0;
     if (dibSize == 12) {
@@ -186,10 +190,8 @@ bool readBmpHeader(const QByteArray& bytes, BmpHeader* h, QString* error)
         h->bitsPerPixel = qFromLittleEndian<quint16>(d + 24);
         h->compression = BiRgb;
     } else if (dibSize >= 40 && dibSize <= 124) {
-        if (n < 14 + 40) {
-            fail(error, QStringLiteral("The BMP file is truncated"));
-            return false;
-        }
+        if (n < 14 + 40)
+            return refuse(Fault::Truncated, QStringLiteral("The BMP file is truncated"));
         h->width = qFromLittleEndian<qint32>(d + 18);
         const qint32 height = qFromLittleEndian<qint32>(d + 22);
         h->topDown = height < 0;
@@ -198,46 +200,35 @@ bool readBmpHeader(const QByteArray& bytes, BmpHeader* h, QString* error)
         h->bitsPerPixel = qFromLittleEndian<quint16>(d + 28);
         h->compression = qFromLittleEndian<quint32>(d + 30);
     } else {
-        fail(error, QStringLiteral("Unsupported BMP header (%1 bytes)").arg(dibSize));
-        return false;
+        return refuse(Fault::UnknownFormat,
+                      QStringLiteral("Unsupported BMP header (%1 bytes)").arg(dibSize));
     }
-    if (h->width <= 0 || h->height <= 0) {
-        fail(error, QStringLiteral("The BMP file has an invalid size"));
-        return false;
-    }
-    if (tooBig(h->width, h->height)) {
-        fail(error, tooBigText("BMP", h->width, h->height));
-        return false;
-    }
+    if (h->width <= 0 || h->height <= 0)
+        return refuse(Fault::Damaged, QStringLiteral("The BMP file has an invalid size"));
+    if (tooBig(h->width, h->height))
+        return refuse(Fault::TooLarge, tooBigText("BMP", h->width, h->height));
     const int bpp = h->bitsPerPixel;
     const bool depthOk = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
     const bool compressionOk = h->compression == BiRgb || (h->compression == BiRle8 && bpp == 8) ||
                                (h->compression == BiRle4 && bpp == 4) ||
                                (h->compression == BiBitfields && (bpp == 16 || bpp == 32));
-    if (planes != 1 || !depthOk || !compressionOk) {
-        fail(error, QStringLiteral("Unsupported BMP format (%1 bits, compression %2)")
-                        .arg(bpp)
-                        .arg(h->compression));
-        return false;
-    }
+    if (planes != 1 || !depthOk || !compressionOk)
+        return refuse(Fault::UnknownFormat,
+                      QStringLiteral("Unsupported BMP format (%1 bits, compression %2)")
+                          .arg(bpp)
+                          .arg(h->compression));
     h->pixelOffset = qFromLittleEndian<quint32>(d + 10);
-    if (h->pixelOffset < 14 + qint64(dibSize) || h->pixelOffset >= n) {
-        fail(error, QStringLiteral("The BMP file is truncated"));
-        return false;
-    }
+    if (h->pixelOffset < 14 + qint64(dibSize) || h->pixelOffset >= n)
+        return refuse(Fault::Truncated, QStringLiteral("The BMP file is truncated"));
     if ((h->compression == BiRle8 || h->compression == BiRle4) &&
-        bomb(h->width, h->height, n - h->pixelOffset)) {
-        fail(error, bombText(h->width, h->height));
-        return false;
-    }
+        bomb(h->width, h->height, n - h->pixelOffset))
+        return refuse(Fault::TooLarge, bombText(h->width, h->height));
     if (h->compression == BiRgb || h->compression == BiBitfields) {
         // The last row's padding is often left out by writers; its pixels are not.
         const qint64 stride = (h->width * bpp + 31) / 32 * 4;
         const qint64 needed = h->pixelOffset + stride * (h->height - 1) + (h->width * bpp + 7) / 8;
-        if (needed > n) {
-            fail(error, QStringLiteral("The BMP file is truncated"));
-            return false;
-        }
+        if (needed > n)
+            return refuse(Fault::Truncated, QStringLiteral("The BMP file is truncated"));
     }
     return true;
 }
@@ -501,6 +492,43 @@ bool looksDecodable(const QByteArray& bytes, const QString& extension)
     if (ext == QLatin1String(".bmp"))
         return bytes.size() >= 54 && bytes.startsWith("BM");
     return false;
+}
+
+Fault diagnose(const QByteArray& bytes, const QString& extension)
+{
+    if (bytes.isEmpty())
+        return Fault::Empty;
+    const QString hint = extension.trimmed().toLower();
+    const bool jpeg = looksLikeJpeg(bytes);
+    const bool bmp = bytes.startsWith("BM");
+    if ((hint == QLatin1String(".jpg") && !jpeg) || (hint == QLatin1String(".bmp") && !bmp))
+        return Fault::NotAPicture;
+    if (jpeg) {
+        const QSize size = jpegSize(bytes);
+        if (size.isValid() && tooBig(size.width(), size.height()))
+            return Fault::TooLarge;
+        if (!reachesEndOfImage(bytesOf(bytes), bytes.size()))
+            return Fault::Truncated;
+        return Fault::Damaged;
+    }
+    if (bmp) {
+        BmpHeader header;
+        Fault fault = Fault::Damaged;
+        readBmpHeader(bytes, &header, nullptr, &fault);
+        return fault;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return QImageReader::supportedImageFormats().contains(hint.mid(1).toLatin1())
+                   ? Fault::NotAPicture
+                   : Fault::UnknownFormat;
+    const QSize size = reader.size();
+    if (size.isValid() && tooBig(size.width(), size.height()))
+        return Fault::TooLarge;
+    return Fault::Damaged;
 }
 
 } // namespace codec

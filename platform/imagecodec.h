@@ -35,6 +35,19 @@ QSize jpegSize(const QByteArray& bytes);
 QImage decodeForScaling(const QByteArray& bytes, const QString& extension, QString* error = nullptr,
                         int scaleDenominator = 1);
 
+// Why bytes were refused as a picture.
+enum class Fault
+{
+    Empty,
+    NotAPicture,   // not the kind of picture the extension names, or no picture at all
+    Truncated,     // the header is good, the data ends early
+    TooLarge,      // more pixels than kMaxPixels
+    UnknownFormat, // neither the extension nor the content is a format that can be read
+    Damaged        // a picture of a known kind that does not decode all the same
+};
+// Tells from the header, after a decoder refused the bytes, why it did.
+Fault diagnose(const QByteArray& bytes, const QString& extension);
+
 // A cheap look at the header (and a JPEG's end marker) by the extension hint: whether the
 // bytes can be expected to decode, without decoding them.
 bool looksDecodable(const QByteArray& bytes, const QString& extension);

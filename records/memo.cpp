@@ -2,8 +2,9 @@
 
 #include "bindings.h"
 #include "clientdataset.h"
-#include "dberror.h"
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "namedwidgets.h"
 #include "windowmessages.h"
@@ -24,6 +25,18 @@ QString currentMemo(const ClientDataSet* ds)
     const QVariant v = ds->value(QStringLiteral("FMemo"));
     // Text blobs arrive as UTF-8 bytes.
     return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
+// The remark column's length in characters; 0 when the dataset does not limit it.
+int memoLength(const ClientDataSet* ds)
+{
+    if (!ds || !ds->isActive())
+        return 0;
+    const int col = ds->fieldIndex(QStringLiteral("FMemo"));
+    if (col < 0)
+        return 0;
+    const FieldDef& f = ds->field(col);
+    return f.type == FieldType::String ? f.size : 0;
 }
 
 } // namespace
@@ -55,6 +68,17 @@ TfrmMemo::TfrmMemo(ClientDataSet* dataset, QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &TfrmMemo::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMemo::btnCancelClick);
 
+    // The caller stores the text in the remark column: what does not fit is not taken, as in a
+    // line edit with a maximum length, so that confirming can never fail on the length.
+    if (const int limit = memoLength(FClientDataset); limit > 0) {
+        connect(Memo1, &QPlainTextEdit::textChanged, this, [this, limit] {
+            const QString text = Memo1->toPlainText();
+            if (text.size() <= limit)
+                return;
+            Memo1->setPlainText(text.left(limit));
+            Memo1->moveCursor(QTextCursor::End);
+        });
+    }
     Memo1->setPlainText(currentMemo(FClientDataset));
     Memo1->moveCursor(QTextCursor::End);
     Memo1->setFocus();
@@ -64,12 +88,10 @@ TfrmMemo::TfrmMemo(ClientDataSet* dataset, QWidget* parent)
 
 void TfrmMemo::applyLanguage()
 {
-    try {
+    guarded(lcRecords, [this] {
         dmData->ChangeLanguage(this, QStringLiteral("Memo"), QStringLiteral("Form"));
         dmData->SetFormName(this, QStringLiteral("Memo"));
-    } catch (const DbError& e) {
-        ShowException(e.message());
-    }
+    });
 }
 
 void TfrmMemo::btnOKClick()
@@ -138,22 +160,19 @@ void TfrmPatientMemo::btnSaveClick()
         accept();
         return;
     }
+    bool stored = false;
     try {
-        // The module posts the edit in progress, reports a failing store itself and keeps the
-        // change pending; the window stays open so that nothing typed is lost.
-        if (!dmData->ApplyUpdateCDSToDB({FclientDataset}))
-            return;
+        // The module stores in its own guarded transaction, posts the edit in progress, reports
+        // a failing store itself and keeps the change pending; the window stays open so that
+        // nothing typed is lost.
+        stored = dmData->ApplyUpdateCDSToDB({FclientDataset});
     } catch (const std::exception& e) {
-        // The module only catches its own errors: do not leave its transaction open.
-        try {
-            if (dmData->inComposedWrite())
-                dmData->TransactionRollBack();
-        } catch (const std::exception&) {
-        }
+        qCWarning(lcRecords).noquote() << "notebook not stored:" << e.what();
         ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
-    accept();
+    if (stored)
+        accept();
 }
 
 void TfrmPatientMemo::btnCancelClick()

@@ -1,4 +1,5 @@
 #include "clientdataset.h"
+#include "dberror.h"
 #include "dmdata.h"
 #include "filedialogfilter.h"
 #include "imagecodec.h"
@@ -8,9 +9,12 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
+#include <QtEndian>
 #include <memory>
 
 namespace {
@@ -179,31 +183,78 @@ private slots:
                  QSize(192, 154));
     }
 
-    // Refused files store nothing and leave the counter where it was.
+    // Refused files store nothing and leave the counter where it was; the box names the file
+    // and says why, in either language, and the refusal is logged.
     void importRefuses_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("sparseSize"); // > 0: a file of that size with nothing in it
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
         const QByteArray jpg = codec::encodeJpeg(pattern(200, 100), 90);
-        QTest::newRow("broken JPEG") << "broken.jpg" << jpg.left(40) << "加载所选文件失败！";
+        const QByteArray bmp = codec::encodeBmp(pattern(64, 48));
+        QByteArray hugeBmp = bmp.left(54);
+        qToLittleEndian<qint32>(20000, hugeBmp.data() + 18);
+        qToLittleEndian<qint32>(20000, hugeBmp.data() + 22);
+        const QString loadZh = "加载所选文件失败！\n%1：";
+        const QString loadEn = "Failed to load the selected file！\n%1: ";
+        QTest::newRow("JPEG cut in its header")
+            << "broken.jpg" << jpg.left(40) << qint64(0) << loadZh + "文件不完整（被截断）"
+            << loadEn + "the file is truncated";
+        QTest::newRow("JPEG cut in its data")
+            << "half.jpg" << jpg.left(jpg.size() / 2) << qint64(0)
+            << loadZh + "文件不完整（被截断）" << loadEn + "the file is truncated";
+        QTest::newRow("BMP cut in its rows")
+            << "half.bmp" << bmp.left(1000) << qint64(0) << loadZh + "文件不完整（被截断）"
+            << loadEn + "the file is truncated";
         QTest::newRow("text as JPEG")
-            << "notes.jpg" << QByteArray("just some text\n") << "加载所选文件失败！";
+            << "notes.jpg" << QByteArray("just some text\n") << qint64(0) << loadZh + "文件不是图片"
+            << loadEn + "the file is not a picture";
+        QTest::newRow("text as PNG")
+            << "notes.png" << QByteArray("just some text\n") << qint64(0) << loadZh + "文件不是图片"
+            << loadEn + "the file is not a picture";
         QTest::newRow("text file")
-            << "notes.txt" << QByteArray("just some text\n") << "加载所选文件失败！";
-        QTest::newRow("missing file") << "" << QByteArray() << "所选的文件不存在或格式错误！";
+            << "notes.txt" << QByteArray("just some text\n") << qint64(0)
+            << loadZh + "未知的图片格式" << loadEn + "the picture format is unknown";
+        QTest::newRow("BMP header claiming 20000 x 20000")
+            << "huge.bmp" << hugeBmp << qint64(0) << loadZh + "图片尺寸过大"
+            << loadEn + "the picture is too large";
+        QTest::newRow("empty file") << "empty.jpg" << QByteArray() << qint64(0)
+                                    << loadZh + "文件是空的" << loadEn + "the file is empty";
+        QTest::newRow("file above 256 MB")
+            << "big.jpg" << QByteArray() << PictureRecords::kMaxImportBytes + 1
+            << loadZh + "文件大于 256 MB" << loadEn + "the file is larger than 256 MB";
+        QTest::newRow("missing file")
+            << "" << QByteArray() << qint64(0) << "所选的文件不存在或格式错误！\n%1：无法打开文件"
+            << "The selected file does not exist or is malformed！\n%1: the file cannot be opened";
     }
     void importRefuses()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, message);
+        QFETCH(qint64, sparseSize);
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
         const QString path = name.isEmpty() ? m_dir.filePath("gone.jpg") : writeFile(name, bytes);
-        QCOMPARE(m_records->importFile(7, path), PictureRecords::ImportResult::Refused);
-        QCOMPARE(m_boxes->texts(), QStringList{message});
-        QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Plain);
+        if (sparseSize > 0) {
+            QFile sparse(path);
+            QVERIFY(sparse.resize(sparseSize));
+        }
+        for (int language : {1, 2}) {
+            setLanguage(language);
+            m_boxes->shown.clear();
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("^import refused: " + QRegularExpression::escape(path)));
+            QCOMPARE(m_records->importFile(7, path), PictureRecords::ImportResult::Refused);
+            QCOMPARE(m_boxes->texts(), QStringList{(language == 1 ? chinese : english).arg(path)});
+            QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Plain);
+        }
         QCOMPARE(rows(), 0);
         QCOMPARE(counter(), 1);
+        if (sparseSize > 0)
+            QFile::remove(path);
     }
 
     void importCancelledDoesNothing()
@@ -213,18 +264,37 @@ private slots:
         QCOMPARE(rows(), 0);
     }
 
-    // A failed insert rolls the counter back with it and leaves nothing pending.
-    void failedInsertLeavesCounter()
+    // A failed store rolls the counter back with it and leaves nothing pending; the box says
+    // the engine's cause after the message.
+    void failedStoreSaysWhy_data()
     {
-        QVERIFY(m_dm->ExcSQL("insert into t_tooth (FInterID, FPatientID) values (1, 99)"));
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("key already taken")
+            << "insert into t_tooth (FInterID, FPatientID) values (1, 99)"
+            << "violation of PRIMARY or UNIQUE KEY constraint";
+        QTest::newRow("counter missing") << "delete from t_maxID where FKey='ToothID'"
+                                         << "The picture counter is missing";
+    }
+    void failedStoreSaysWhy()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, cause);
+        QVERIFY(m_dm->ExcSQL(damage));
+        const QVariant counterBefore =
+            m_dm->GetScular("select FMaxID from t_maxID where FKey='ToothID'");
+        const int rowsBefore = rows();
         list(7);
         setLanguage(2);
         const QString path = writeFile("a.jpg", codec::encodeJpeg(pattern(40, 30), 90));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^import not stored: "));
         QCOMPARE(m_records->importFile(7, path), PictureRecords::ImportResult::StoreFailed);
-        QCOMPARE(m_boxes->texts(),
-                 QStringList{"Operation failed : Image file format error or other error！"});
-        QCOMPARE(counter(), 1);
-        QCOMPARE(rows(), 1);
+        QCOMPARE(m_boxes->shown.size(), 1);
+        const QString head = "Operation failed : Image file format error or other error！\n";
+        const QString text = m_boxes->shown[0].text;
+        QVERIFY2(text.startsWith(head) && text.mid(head.size()).contains(cause), qPrintable(text));
+        QCOMPARE(m_dm->GetScular("select FMaxID from t_maxID where FKey='ToothID'"), counterBefore);
+        QCOMPARE(rows(), rowsBefore);
         QCOMPARE(m_images->changeCount(), 0);
         QVERIFY(!m_dm->inComposedWrite());
     }
@@ -240,7 +310,8 @@ private slots:
         QCOMPARE(rows("FInterID=41 and FPatientID=0"), 1);
     }
 
-    // The stored extension is always added; a BMP is written as a BMP, a JPEG byte for byte.
+    // The stored extension is added unless the name already ends in it (in any case); a BMP
+    // is written as a BMP, a JPEG byte for byte.
     void exportWritesStoredFormat_data()
     {
         QTest::addColumn<int>("key");
@@ -252,6 +323,16 @@ private slots:
                                           << "tooth.jpg.bmp";
         QTest::newRow("jpg to photo") << 1 << "photo"
                                       << "photo.jpg";
+        QTest::newRow("bmp to tooth.bmp") << 2 << "tooth.bmp"
+                                          << "tooth.bmp";
+        QTest::newRow("bmp to tooth.BMP") << 2 << "tooth.BMP"
+                                          << "tooth.BMP";
+        QTest::newRow("jpg to x.jpg") << 1 << "x.jpg"
+                                      << "x.jpg";
+        QTest::newRow("jpg to x.Jpg") << 1 << "x.Jpg"
+                                      << "x.Jpg";
+        QTest::newRow("jpg to x.bmp") << 1 << "x.bmp"
+                                      << "x.bmp.jpg";
     }
     void exportWritesStoredFormat()
     {
@@ -259,10 +340,12 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         storeThree();
-        m_dialogs.files = {m_dir.filePath(typed)};
+        QTemporaryDir target;
+        m_dialogs.files = {target.filePath(typed)};
         m_records->ExportSelectedImage({key});
         QVERIFY(m_boxes->shown.isEmpty());
-        QFile f(m_dir.filePath(written));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{written});
+        QFile f(target.filePath(written));
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
         const QByteArray out = f.readAll();
         const QByteArray stored =
@@ -327,6 +410,24 @@ private slots:
         QCOMPARE(m_dialogs.shownMemo, QStringLiteral("左下第一磨牙"));
         QCOMPARE(m_dm->GetScular("select FMemo from t_tooth where FInterID=2").toString(),
                  QStringLiteral("左下第一磨牙"));
+    }
+
+    // A memo the column cannot take fails, and leaves the dataset as usable as before: all
+    // rows listed, none in edit, nothing pending.
+    void memoTooLongLeavesDatasetUsable()
+    {
+        storeThree();
+        m_dialogs.memoAnswer = QString(2001, QLatin1Char('x'));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_records->EditSelectedImageMemo({2}));
+        QVERIFY(!m_images->isFiltered());
+        QCOMPARE(m_images->state(), ClientDataSet::State::Browse);
+        QCOMPARE(m_images->recordCount(), 3);
+        QCOMPARE(m_images->changeCount(), 0);
+        QVERIFY(m_dm->GetScular("select FMemo from t_tooth where FInterID=2").isNull());
+        m_dialogs.memoAnswer = QStringLiteral("fits");
+        QVERIFY(m_records->EditSelectedImageMemo({2}));
+        QCOMPARE(m_dm->GetScular("select FMemo from t_tooth where FInterID=2").toString(),
+                 QStringLiteral("fits"));
     }
 
     void notFoundWhenNotListed()

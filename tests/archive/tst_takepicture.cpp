@@ -30,10 +30,11 @@ public:
     QString savePictureFile(const QString&) override { return file; }
     bool editMemo(ClientDataSet&, QString& memo) override
     {
-        memo = QStringLiteral("memo");
+        memo = this->memo;
         return true;
     }
     QString file;
+    QString memo = QStringLiteral("memo");
 };
 
 } // namespace
@@ -337,6 +338,26 @@ private slots:
         store(1, 1, 0, QDate(2026, 1, 20));
         w->ShowThisPatientImages(1, 0);
         QCOMPARE(shown(*w).last(), keys[2] + 1); // the newest date comes last
+    }
+
+    // A memo that fails to store is reported from the button's handler, and the window's
+    // picture list is left whole and out of edit.
+    void memoFailureLeavesListWhole()
+    {
+        store(1, 2);
+        auto w = open(1);
+        m_dialogs.memo = QString(2001, QLatin1Char('x'));
+        w->frames()[0]->SetFrameSelected(true);
+        QTest::mouseClick(w->findChild<QPushButton*>("btnDoMemo"), Qt::LeftButton);
+        m_dialogs.memo = QStringLiteral("memo");
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
+        auto* images = w->findChild<ClientDataSet*>("cdsImage");
+        QVERIFY(!images->isFiltered());
+        QCOMPARE(images->state(), ClientDataSet::State::Browse);
+        QCOMPARE(images->recordCount(), 2);
+        QCOMPARE(m_dm->GetScular("select count(*) from t_tooth where FMemo is not null").toInt(),
+                 0);
     }
 
     void deleteRefreshesMarks()

@@ -2,6 +2,7 @@
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "picturerecords.h"
+#include "takepicture.h"
 #include "testutils.h"
 #include "thumbnail.h"
 #include "zoomimage.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -224,6 +226,48 @@ private slots:
         }
         m_dm->ExcSQL("update t_zoomImage set FViewMode=2, FStretch=0, FZoom=2, FArea=200, "
                      "FSliderPos=10, FColor=255, FUseFrame=1 where FInterID=1");
+    }
+
+    // The archive and the comparison window share the settings row; whichever closes last
+    // must not put back what the other stored meanwhile.
+    void settingsOfOneWindowSurviveTheOther_data()
+    {
+        QTest::addColumn<bool>("archiveClosesFirst");
+        QTest::newRow("comparison closes first") << false;
+        QTest::newRow("archive closes first") << true;
+    }
+    void settingsOfOneWindowSurviveTheOther()
+    {
+        QFETCH(bool, archiveClosesFirst);
+        const QString delivered = "update t_zoomImage set FViewMode=2, FZoom=2, FDefault=6, "
+                                  "FVIDEOSIZEMODE=10 where FInterID=1";
+        QVERIFY(m_dm->ExcSQL(delivered));
+        const auto restore = qScopeGuard([&] { m_dm->ExcSQL(delivered); });
+        NoDialogs dialogs;
+        auto archive = std::make_unique<TfrmTakePicture>(1, nullptr, &dialogs);
+        archive->show();
+        auto compare = open(m_keys.mid(0, 2));
+        choose(archive->findChild<QComboBox*>("RzDBComboBox1"), 2);
+        compare->RzDBSpinEdit1->setValue(7);
+        choose(compare->RzDBComboBox1, 3);
+        m_dm->ExcSQL("update t_zoomImage set FVIDEOSIZEMODE=4 where FInterID=1");
+        if (archiveClosesFirst) {
+            archive->close();
+            compare->btnClose->click();
+        } else {
+            compare->btnClose->click();
+            archive->close();
+        }
+        const auto stored = [this](const char* column) {
+            return m_dm
+                ->GetScular(QStringLiteral("select %1 from t_zoomImage where FInterID=1")
+                                .arg(QLatin1String(column)))
+                .toInt();
+        };
+        QCOMPARE(stored("FDefault"), 2);
+        QCOMPARE(stored("FZoom"), 7);
+        QCOMPARE(stored("FViewMode"), 3);
+        QCOMPARE(stored("FVIDEOSIZEMODE"), 4);
     }
 
     void captionsInEnglish()

@@ -77,6 +77,27 @@ protected:
     }
 };
 
+// A box that stays open for a while: the first one shown keeps the event loop running for
+// three periods of the delay timer, as a user reading it would. Boxes opened meanwhile count.
+class OpenBoxPresenter : public AnsweringPresenter
+{
+public:
+    QMessageBox::StandardButton present(const MessageRequest& request) override
+    {
+        ++m_depth;
+        deepest = qMax(deepest, m_depth);
+        const QMessageBox::StandardButton answer = AnsweringPresenter::present(request);
+        if (m_depth == 1)
+            QTest::qWait(1500);
+        --m_depth;
+        return answer;
+    }
+    int deepest = 0;
+
+private:
+    int m_depth = 0;
+};
+
 // The facts of a RIFF AVI file that matter here.
 struct AviFacts
 {
@@ -454,6 +475,24 @@ private slots:
         QVERIFY(w->HarewareTakePicture());
         QCOMPARE(pictureCount(), 1);
         QTRY_COMPARE(m_archive.keys, QList<long long>{5});
+    }
+
+    // A failing store shows its box once; while the box is open its event loop runs the
+    // window's timers, and the press must not turn into further attempts from there.
+    void failedStoreOneBoxPerPress()
+    {
+        QVERIFY(m_dm->ExcSQL(
+            "insert into t_tooth (FInterID, FPatientID, FPositionIndex) values (1, 99, 5)"));
+        OpenBoxPresenter boxes;
+        auto w = open();
+        pick(*w, 0);
+        press(*w); // the real delay timer runs from here
+        ticks(*w, 5);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.deepest, 1);
+        QVERIFY(!w->Timer2->isActive());
+        QCOMPARE(pictureCount(), 1);
+        QVERIFY(m_archive.keys.isEmpty());
     }
 
     // The program's own list holds only what the device monitor reports: no test pattern.

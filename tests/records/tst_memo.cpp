@@ -184,6 +184,23 @@ private slots:
         QCOMPARE(env.storedMemo(), memo);
     }
 
+    // The remark column holds 2000 characters: the editor takes no more, whether typed or
+    // pasted, so that the caller can always store what was confirmed.
+    void memoStopsAtTheColumnLength()
+    {
+        ToothEnv env(QVariant(QStringLiteral("old")));
+        TfrmMemo w(&env.ds);
+        w.show();
+        QPlainTextEdit* memo = memoOf(w, "Memo1");
+        memo->selectAll();
+        memo->insertPlainText(QString(2500, QLatin1Char('x')));
+        QCOMPARE(memo->toPlainText().size(), 2000);
+        append(memo, QStringLiteral("z"));
+        QCOMPARE(memo->toPlainText(), QString(2000, QLatin1Char('x')));
+        QTest::mouseClick(button(w, "btnOK"), Qt::LeftButton);
+        QCOMPARE(w.FMemo, QString(2000, QLatin1Char('x')));
+    }
+
     void memoCancelChangesNothing_data()
     {
         QTest::addColumn<QVariant>("memo");

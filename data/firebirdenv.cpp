@@ -156,7 +156,9 @@ QString claimDatabaseFile(const QString& path)
     const int fd = ::open(QFile::encodeName(claimPath).constData(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return refusedClaim(path, QStringLiteral("%1: %2").arg(claimPath, systemError()));
+        return refusedClaim(path, errno == ELOOP
+                                      ? QStringLiteral("%1 is a link").arg(claimPath)
+                                      : QStringLiteral("%1: %2").arg(claimPath, systemError()));
     struct stat claimStat;
     if (::fstat(fd, &claimStat) != 0 || !S_ISREG(claimStat.st_mode) ||
         claimStat.st_uid != ::getuid()) {
@@ -218,8 +220,9 @@ void keepDatabaseFilePrivate(const QString& path)
         (st.st_mode & (S_IRWXG | S_IRWXO))) {
         if (::fchmod(fd, 0600) == 0)
             qCWarning(lcData).noquote()
-                << "database file" << path << "was open to others (mode"
-                << QString::number(st.st_mode & 07777, 8) << "); now readable by its owner only";
+                << QStringLiteral("database file %1 was open to others (mode %2); now readable by "
+                                  "its owner only")
+                       .arg(path, QString::number(st.st_mode & 07777, 8));
         else
             qCWarning(lcData).noquote()
                 << "database file" << path << "is open to others and stays so:" << systemError();

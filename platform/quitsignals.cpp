@@ -82,7 +82,9 @@ bool installQuitSignals()
     for (const int signo : kSignals)
         ::sigaction(signo, &action, nullptr);
     const bool ok = ourHandlersInPlace();
-    if (!ok)
+    if (ok)
+        qCDebug(lcPlatform) << "termination signals end the program from now on";
+    else
         qCWarning(lcPlatform) << "the termination signal handlers could not be installed";
     return ok;
 }

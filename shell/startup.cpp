@@ -68,6 +68,9 @@ int runProgram(const StartupOptions& options)
     if (!data.FCanLogin || quittingWithoutQuestions())
         return 0;
     qCInfo(lcShell).noquote() << "logged in as" << data.FUserName;
+    // The engine's handlers would chain to ours and shut the engine under us: make sure no
+    // later attachment work put them back.
+    installQuitSignals();
 
     windowRegistry().createTakePicture = [](int patientId) -> QWidget* {
         return new TfrmTakePicture(patientId);

@@ -86,26 +86,6 @@ private:
     QProcess m_process;
 };
 
-// gfix's full validation with the engine folders of the runtime folder; its report, empty
-// when the file is clean.
-QString validate(const QString& database, const RuntimeDir& runtime)
-{
-    QProcess gfix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), firebirdConfigFolder());
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), runtime.engineLocks());
-    gfix.setProcessEnvironment(env);
-    gfix.setProcessChannelMode(QProcess::MergedChannels);
-    gfix.start(QStringLiteral("gfix"),
-               {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
-                QStringLiteral("SYSDBA"), database});
-    if (!gfix.waitForFinished(60000))
-        return QStringLiteral("gfix did not end");
-    const QString out = QString::fromUtf8(gfix.readAll()).trimmed();
-    return gfix.exitCode() == 0 ? out
-                                : QStringLiteral("gfix exit %1: %2").arg(gfix.exitCode()).arg(out);
-}
-
 bool copyFolder(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
@@ -239,7 +219,7 @@ private slots:
         later.send("write");
         QCOMPARE(later.nextLine(), QStringLiteral("written"));
         QVERIFY(later.quit());
-        QCOMPARE(validate(db, other), QString());
+        QCOMPARE(validateDatabase(db, other.engineLocks()), QString());
     }
 
     // Two engines starting at the same moment: exactly one gets the file.
@@ -256,7 +236,7 @@ private slots:
             QCOMPARE(answers.count(QStringLiteral("open")), 1);
             QCOMPARE(answers.count(QStringLiteral("refused")), 1);
         }
-        QCOMPARE(validate(db, one), QString());
+        QCOMPARE(validateDatabase(db, one.engineLocks()), QString());
     }
 
     // The record beside the database is never written through a link, nor taken from another

@@ -1,8 +1,14 @@
+#include "appstate.h"
+#include "messagebox.h"
 #include "programrun.h"
+#include "quitsignals.h"
 #include "testutils.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -55,6 +61,38 @@ private slots:
         QVERIFY(program.log().contains(QStringLiteral("signal %1 received").arg(signo)));
         QCOMPARE(validateDatabase(db, runtime.filePath(QStringLiteral("quillbrook/firebird-lock"))),
                  QString());
+    }
+
+    // In this process: a signal ends a modal dialog's or a message box's own loop, and the main
+    // loop after it, wherever it arrives.
+    void signalEndsModalLoops_data()
+    {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("message box") << true;
+    }
+    void signalEndsModalLoops()
+    {
+        QFETCH(bool, messageBox);
+        QVERIFY(installQuitSignals());
+        setQuittingWithoutQuestions(false);
+        bool answered = true;
+        bool modalEnded = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+            if (messageBox) {
+                answered = ConfirmQuestion(QStringLiteral("Save the changes?"));
+            } else {
+                QDialog dialog;
+                answered = dialog.exec() == QDialog::Accepted;
+            }
+            modalEnded = true;
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(modalEnded);
+        QVERIFY(!answered);
+        QVERIFY(quittingWithoutQuestions());
+        setQuittingWithoutQuestions(false);
     }
 };
 

@@ -31,3 +31,41 @@ if [ ! -f "$qb_config/firebird.conf" ]; then
 fi
 export FIREBIRD="$qb_config"
 export FIREBIRD_LOCK="$qb_runtime/firebird-lock"
+
+# qb_claim_database FILE: the claim the program takes before it opens a database file (see
+# data/firebirdenv.h): a shared lock on FILE.engine, which records the engine lock folder of
+# the processes using FILE. Fails, saying why, when a live holder uses another lock folder. The
+# lock stays with this shell's descriptor, and with the program it execs.
+qb_claim_database() {
+    local db claim fd recorded
+    db=$(realpath -e "$1") || return 0
+    claim="$db.engine"
+    if [ -L "$claim" ]; then
+        echo "The database file $1 cannot be opened: $claim is a link." >&2
+        return 1
+    fi
+    local mask
+    mask=$(umask)
+    umask 077
+    exec {fd}<>"$claim" || return 1
+    umask "$mask"
+    if [ -L "$claim" ] || [ ! -f "/proc/self/fd/$fd" ] || [ ! -O "/proc/self/fd/$fd" ] ||
+       [ "$(stat -c %i "$claim")" != "$(stat -L -c %i "/proc/self/fd/$fd")" ]; then
+        echo "The database file $1 cannot be opened: $claim is not a file of this user." >&2
+        return 1
+    fi
+    if flock -x -n "$fd"; then
+        printf '%s' "$FIREBIRD_LOCK" >"/proc/self/fd/$fd"
+    fi
+    if ! flock -s -w 2 "$fd"; then
+        echo "The database file $1 cannot be opened: $claim stays locked." >&2
+        return 1
+    fi
+    recorded=$(cat "/proc/self/fd/$fd")
+    if [ "$recorded" != "$FIREBIRD_LOCK" ]; then
+        echo "The database file $1 is open in another database engine (its lock folder is" \
+             "$recorded, ours is $FIREBIRD_LOCK). Two engines on one file damage it; close the" \
+             "other program first." >&2
+        return 1
+    fi
+}

@@ -86,6 +86,25 @@ private:
     QProcess m_process;
 };
 
+// scripts/isql on a database file with the given runtime folder; its exit code and output.
+int isql(const QString& database, const RuntimeDir& runtime, QString* output)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"),
+            {qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/scripts/isql"),
+             QStringLiteral("-q"), database});
+    p.write("select count(*) from t_user;\n");
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return -1;
+    *output = QString::fromUtf8(p.readAll());
+    return p.exitCode();
+}
+
 bool copyFolder(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
@@ -193,6 +212,12 @@ private slots:
         const QString refusal = otherFolder.nextLine();
         QVERIFY2(refusal.startsWith(QLatin1String("refused\t")) && refusal.contains(db),
                  qPrintable(refusal));
+        // scripts/isql claims the file the same way.
+        QString out;
+        QVERIFY2(isql(db, mine, &out) == 0 && out.contains(QLatin1String("COUNT")),
+                 qPrintable(out));
+        QVERIFY(isql(db, other, &out) != 0);
+        QVERIFY2(out.contains(db) && !out.contains(QLatin1String("COUNT")), qPrintable(out));
         {
             // This process has a lock folder of its own too.
             AnsweringPresenter boxes;

@@ -73,18 +73,17 @@ bool installQuitSignals()
                 quitWithoutQuestions(last);
         });
     }
-    struct sigaction action
-    {
-    };
+    const bool before = ourHandlersInPlace();
+    struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signo : kSignals)
         ::sigaction(signo, &action, nullptr);
     const bool ok = ourHandlersInPlace();
-    if (ok)
-        qCDebug(lcPlatform) << "termination signals end the program from now on";
-    else
+    if (!ok)
         qCWarning(lcPlatform) << "the termination signal handlers could not be installed";
+    else if (!before)
+        qCDebug(lcPlatform) << "termination signals end the program from now on";
     return ok;
 }

@@ -45,9 +45,7 @@ void quitWithoutQuestions(int signo)
 bool ourHandlersInPlace()
 {
     for (const int signo : kSignals) {
-        struct sigaction current
-        {
-        };
+        struct sigaction current = {};
         if (::sigaction(signo, nullptr, &current) != 0 || current.sa_handler != onQuitSignal)
             return false;
     }

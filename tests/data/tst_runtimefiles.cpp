@@ -185,7 +185,8 @@ private slots:
         if (change == QLatin1String("chmod")) {
             QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
         } else if (change == QLatin1String("chown")) {
-            QCOMPARE(::chown(native.constData(), kOtherUser, kOtherUser), 0);
+            if (::chown(native.constData(), kOtherUser, kOtherUser) != 0)
+                QSKIP("only root can give a file to another user");
         } else {
             QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
             if (change == QLatin1String("link"))
@@ -288,7 +289,8 @@ private slots:
             QVERIFY(QFile::link(victim, claim));
         } else {
             QVERIFY(QFile::copy(victim, claim));
-            QCOMPARE(::chown(QFile::encodeName(claim).constData(), kOtherUser, kOtherUser), 0);
+            if (::chown(QFile::encodeName(claim).constData(), kOtherUser, kOtherUser) != 0)
+                QSKIP("only root can give a file to another user");
         }
         RuntimeDir runtime;
         DbProbe probe(db, runtime);

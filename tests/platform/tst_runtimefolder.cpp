@@ -85,8 +85,8 @@ private slots:
             if (kind == QLatin1String("link"))
                 QVERIFY(QFile::link(planted, folder));
             if (kind == QLatin1String("foreign"))
-                QVERIFY(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) ==
-                        0);
+                if (::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) != 0)
+                    QSKIP("only root can give a folder to another user");
         }
         const QStringList before = QDir(planted).entryList(QDir::AllEntries | QDir::System);
 

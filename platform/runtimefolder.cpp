@@ -51,10 +51,11 @@ RuntimeFolder runtimeFolder()
     RuntimeFolder folder;
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty())
-        folder.path = QDir::cleanPath(xdg + QStringLiteral("/quillbrook"));
+        folder.path = QDir::cleanPath(QDir(xdg).absoluteFilePath(QStringLiteral("quillbrook")));
     else
         folder.path =
-            QDir::cleanPath(QDir::tempPath() + QStringLiteral("/quillbrook-%1").arg(::getuid()));
+            QDir::cleanPath(QDir(QDir::tempPath())
+                                .absoluteFilePath(QStringLiteral("quillbrook-%1").arg(::getuid())));
     folder.error = makePrivateFolder(folder.path);
     return folder;
 }

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "firebirdenv.h"
+#include "logging.h"
 #include "messagebox.h"
 #include "sqlstatement.h"
 #include "transaction.h"
@@ -103,19 +104,29 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
     m_captionProvider = new DataSetProvider(this);
     ClientDataSet1->setProvider(m_captionProvider);
 
-    const QString envError = prepareEmbeddedFirebird();
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
+    FCanLogin = false;
+    // Nothing reaches the engine unless its folders are fit and no other engine has the file.
+    const QString envError = prepareEmbeddedFirebird();
+    if (!envError.isEmpty()) {
+        qCWarning(lcData).noquote() << envError;
+        ShowException(QStringLiteral("%1\n%2").arg(m_path, envError));
+        return;
+    }
+    if (const QString refused = claimDatabaseFile(m_path); !refused.isEmpty()) {
+        qCWarning(lcData).noquote() << refused;
+        ShowException(refused);
+        return;
+    }
+    keepDatabaseFilePrivate(m_path);
     db.setDatabaseName(m_path);
     db.setUserName(QStringLiteral("sysdba"));
     db.setPassword(QStringLiteral("plumtrees"));
-    FCanLogin = false;
     if (!db.open()) {
         QString text = db.lastError().databaseText().trimmed();
         if (text.isEmpty())
             text = db.lastError().text().trimmed();
-        if (!envError.isEmpty())
-            text += QLatin1Char('\n') + envError;
         ShowException(QStringLiteral("%1\n%2").arg(m_path, text));
         return;
     }

@@ -1,9 +1,13 @@
 #include "singleinstance.h"
 
+#include "logging.h"
+#include "runtimefolder.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +18,8 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +57,34 @@ QString SingleInstanceGuard::defaultKey()
     return QStringLiteral("{CAF49BBB-CF40-4FDE-8657-51D5AEB5BBBF}-%1").arg(::getuid());
 }
 
+namespace {
+
+QString inRuntimeFolder(const QString& name)
+{
+    const RuntimeFolder folder = runtimeFolder();
+    return folder.error.isEmpty() ? QDir(folder.path).filePath(name) : QString();
+}
+
+// QLockFile creates its file readable by all; the folder keeps others out, the mode says so too.
+void ownerOnly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 QString SingleInstanceGuard::lockFilePath(const QString& key)
 {
-    return QDir(QDir::tempPath()).filePath(key + QStringLiteral(".lock"));
+    return inRuntimeFolder(key + QStringLiteral(".lock"));
+}
+
+QString SingleInstanceGuard::socketPath(const QString& key)
+{
+    return inRuntimeFolder(key);
 }
 
 bool SingleInstanceGuard::AlreadyRunning()
@@ -62,31 +93,39 @@ bool SingleInstanceGuard::AlreadyRunning()
         return m_alreadyRunning;
     m_decided = true;
 
-    m_lock = std::make_unique<QLockFile>(lockFilePath(m_key));
+    const RuntimeFolder folder = runtimeFolder();
+    if (!folder.error.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << folder.error << "- running without a guard";
+        return false;
+    }
+    const QString lockPath = QDir(folder.path).filePath(m_key + QStringLiteral(".lock"));
+    m_socketPath = QDir(folder.path).filePath(m_key);
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // The lock lives as long as the program; only a dead owner makes it stale.
     m_lock->setStaleLockTime(0);
 
     const QDeadlineTimer deadline(kAnswerWaitMs);
     for (;;) {
         if (m_lock->tryLock(0)) {
+            ownerOnly(lockPath);
             listen();
             return false;
         }
         if (m_lock->error() != QLockFile::LockFailedError) {
-            qWarning("Single-instance lock %s unusable; running without a guard",
-                     qPrintable(lockFilePath(m_key)));
+            qCWarning(lcPlatform) << "single-instance lock" << lockPath
+                                  << "unusable; running without a guard";
             m_lock.reset();
             return false;
         }
         // An owner that died between creating the file and writing its PID leaves a file that
         // never looks stale; the owner's flock still protects a live one from this removal.
-        const QFileInfo info(lockFilePath(m_key));
+        const QFileInfo info(lockPath);
         if (!m_lock->getLockInfo(nullptr, nullptr, nullptr) &&
             info.lastModified().msecsTo(QDateTime::currentDateTime()) > kAnswerWaitMs &&
             m_lock->removeStaleLockFile())
             continue;
 
-        if (sendLine(m_key, encodeLine({kRestore})))
+        if (sendTo(m_socketPath, encodeLine({kRestore})))
             break;
         // A live owner that does not answer yet is still starting: never run beside it.
         if (deadline.hasExpired())
@@ -103,10 +142,10 @@ void SingleInstanceGuard::listen()
     m_server = new QLocalServer;
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file under the key is a crashed owner's leftover.
-    QLocalServer::removeServer(m_key);
-    if (!m_server->listen(m_key)) {
-        qWarning("Single-instance socket %s: %s", qPrintable(m_key),
-                 qPrintable(m_server->errorString()));
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server->listen(m_socketPath)) {
+        qCWarning(lcPlatform) << "single-instance socket" << m_socketPath << ":"
+                              << m_server->errorString();
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnections);
@@ -170,8 +209,14 @@ void SingleInstanceGuard::handleLine(const QByteArray& raw)
 
 bool SingleInstanceGuard::sendLine(const QString& key, const QString& line)
 {
+    const QString path = socketPath(key);
+    return !path.isEmpty() && sendTo(path, line);
+}
+
+bool SingleInstanceGuard::sendTo(const QString& path, const QString& line)
+{
     QLocalSocket socket;
-    socket.connectToServer(key);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kIoTimeoutMs))
         return false;
     QByteArray bytes = line.toUtf8();

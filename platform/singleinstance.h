@@ -12,10 +12,11 @@ class QLockFile;
 
 // Keeps a second copy of the program from running for the same user.
 //
-// The first instance holds a lock file (QDir::tempPath()/<key>.lock) and listens on a local
-// socket named <key>. A later start finds the lock held by a live process, asks the first
-// instance to come forward through the socket and is told to end. A lock left by a crashed
-// process is taken over.
+// The first instance holds a lock file (<runtime folder>/<key>.lock, see runtimefolder.h) and
+// listens on the local socket <runtime folder>/<key>: both in a folder only the user can enter,
+// so nobody else can take the name first. A later start finds the lock held by a live process, asks
+// the first instance to come forward through the socket and is told to end. A lock left by a
+// crashed process is taken over.
 //
 // Line protocol on the socket (also for other programs that want to talk to the running one):
 //   - UTF-8 text, one message per line, each line ends with '\n' (a trailing '\r' is dropped);
@@ -37,7 +38,9 @@ public:
 
     static QString defaultKey();
     QString key() const { return m_key; }
+    // Empty when the runtime folder cannot be used.
     static QString lockFilePath(const QString& key);
+    static QString socketPath(const QString& key);
 
     // True when another instance of this user runs (it has been asked to come forward): the
     // caller should end without showing a window. False for the first instance, which from
@@ -58,12 +61,14 @@ Q_SIGNALS:
     void dllTextReceived(const QString& first, const QString& second);
 
 private:
+    static bool sendTo(const QString& socketPath, const QString& line);
     void listen();
     void acceptConnections();
     void readLines(QLocalSocket* socket, bool atEnd);
     void handleLine(const QByteArray& line);
 
     QString m_key;
+    QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_decided = false;

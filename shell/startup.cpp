@@ -5,7 +5,11 @@
 #include "cappicturestill.h"
 #include "dmdata.h"
 #include "findbook.h"
+#include "logging.h"
 #include "mainwindow.h"
+#include "messagebox.h"
+#include "quitsignals.h"
+#include "runtimefolder.h"
 #include "seeonepatient.h"
 #include "singleinstance.h"
 #include "splash.h"
@@ -22,6 +26,13 @@
 
 int runProgram(const StartupOptions& options)
 {
+    // The guard's lock and socket and the engine's locks live in the runtime folder: one that
+    // someone else made or can enter is not used at all.
+    if (const RuntimeFolder runtime = runtimeFolder(); !runtime.error.isEmpty()) {
+        qCCritical(lcShell).noquote() << runtime.error;
+        ShowException(runtime.error);
+        return 1;
+    }
     // A second start must show nothing at all, not even a database error: ask the running
     // copy to come forward before the database is opened.
     SingleInstanceGuard guard(options.guardKey.isEmpty() ? SingleInstanceGuard::defaultKey()
@@ -32,6 +43,8 @@ int runProgram(const StartupOptions& options)
     QApplication::setQuitOnLastWindowClosed(false);
 
     TdmData data(options.databasePath);
+    // Only now: the engine put its own handlers in place when it attached.
+    installQuitSignals();
 
     QPointer<TfrmMain> main;
     QObject::connect(&guard, &SingleInstanceGuard::restoreRequested, &guard,
@@ -52,8 +65,12 @@ int runProgram(const StartupOptions& options)
             QTimer::singleShot(0, &splash, [&splash, &options] { options.loginShown(splash); });
         splash.exec();
     }
-    if (!data.FCanLogin)
+    if (!data.FCanLogin || quittingWithoutQuestions())
         return 0;
+    qCInfo(lcShell).noquote() << "logged in as" << data.FUserName;
+    // The engine's handlers would chain to ours and shut the engine under us: make sure no
+    // later attachment work put them back.
+    installQuitSignals();
 
     windowRegistry().createTakePicture = [](int patientId) -> QWidget* {
         return new TfrmTakePicture(patientId);

@@ -1,5 +1,7 @@
 #include "testutils.h"
 
+#include "firebirdenv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -73,4 +75,21 @@ QStringList AnsweringPresenter::texts() const
     for (const MessageRequest& r : shown)
         t << r.text;
     return t;
+}
+
+QString validateDatabase(const QString& path, const QString& engineLockFolder)
+{
+    QProcess gfix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), firebirdConfigFolder());
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), engineLockFolder);
+    gfix.setProcessEnvironment(env);
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"),
+                                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+    if (!gfix.waitForFinished(120000))
+        return QStringLiteral("gfix did not end");
+    const QString out = QString::fromUtf8(gfix.readAll()).trimmed();
+    return gfix.exitCode() == 0 ? out
+                                : QStringLiteral("gfix exit %1: %2").arg(gfix.exitCode()).arg(out);
 }

@@ -31,3 +31,7 @@ public:
 private:
     MessagePresenter* m_previous;
 };
+
+// gfix's full validation of a database file, run with the program's engine settings and the
+// given engine lock folder; its report, empty when the file is clean.
+QString validateDatabase(const QString& path, const QString& engineLockFolder);

@@ -36,5 +36,5 @@ qb_build() {
 # The delivered database beside the executable, made from the creation script when missing.
 qb_database() {
     local db="$1/bin/protocal.dll"
-    [ -f "$db" ] || "$qb_root/scripts/create-database" "$db"
+    [ -f "$db" ] || QB_FIREBIRD_CONFIG="$1/bin/firebird" "$qb_root/scripts/create-database" "$db"
 }

@@ -25,7 +25,7 @@ QString uniqueKey(const QString& name)
 
 QString socketPath(const QString& key)
 {
-    return QDir(QDir::tempPath()).filePath(key);
+    return SingleInstanceGuard::socketPath(key);
 }
 
 // The guard probe in its own process, read line by line.
@@ -239,7 +239,7 @@ void tst_SingleInstance::messages()
             });
 
     QLocalSocket client;
-    client.connectToServer(key);
+    client.connectToServer(socketPath(key));
     QVERIFY(client.waitForConnected(1000));
     // One byte per read splits lines and UTF-8 sequences alike.
     const qsizetype chunk = byteByByte ? 1 : bytes.size();

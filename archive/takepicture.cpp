@@ -412,12 +412,16 @@ void TfrmTakePicture::columnChosen(int index)
 
 void TfrmTakePicture::ApplyLanguage()
 {
-    dmData->ChangeLanguage(RzPanelController, QStringLiteral("ImageCapture"),
-                           QStringLiteral("TopPanel"));
-    dmData->ChangeLanguage(RzCommandPanel, QStringLiteral("ImageCapture"),
-                           QStringLiteral("Commandbar"));
-    dmData->ChangeLanguage(RzToolbar1, QStringLiteral("ImageCapture"), QStringLiteral("Toolbar"));
-    dmData->SetFormName(this, QStringLiteral("ImageCapture"));
+    // Without a known language the caption rows fail: reported once, design captions kept.
+    guarded(lcArchive, [this] {
+        dmData->ChangeLanguage(RzPanelController, QStringLiteral("ImageCapture"),
+                               QStringLiteral("TopPanel"));
+        dmData->ChangeLanguage(RzCommandPanel, QStringLiteral("ImageCapture"),
+                               QStringLiteral("Commandbar"));
+        dmData->ChangeLanguage(RzToolbar1, QStringLiteral("ImageCapture"),
+                               QStringLiteral("Toolbar"));
+        dmData->SetFormName(this, QStringLiteral("ImageCapture"));
+    });
     // The caption rows name the quadrants face to face; keep them true to the chart shown.
     setQuadrantCaptions();
     ShowPatientName();

@@ -519,10 +519,13 @@ void TfrmZoomImage::MagnifierSettingChange()
 
 void TfrmZoomImage::ApplyLanguage()
 {
-    dmData->SetFormName(this, QStringLiteral("ZoomImage"));
-    dmData->ChangeLanguage(TopPanel, QStringLiteral("ZoomImage"), QStringLiteral("TopPanel"));
-    dmData->ChangeLanguage(Group1, QStringLiteral("ZoomImage"), QStringLiteral("Group1"));
-    dmData->ChangeLanguage(Group2, QStringLiteral("ZoomImage"), QStringLiteral("Group2"));
+    // Without a known language the caption rows fail: reported once, design captions kept.
+    guarded(lcArchive, [this] {
+        dmData->SetFormName(this, QStringLiteral("ZoomImage"));
+        dmData->ChangeLanguage(TopPanel, QStringLiteral("ZoomImage"), QStringLiteral("TopPanel"));
+        dmData->ChangeLanguage(Group1, QStringLiteral("ZoomImage"), QStringLiteral("Group1"));
+        dmData->ChangeLanguage(Group2, QStringLiteral("ZoomImage"), QStringLiteral("Group2"));
+    });
     QStringList modes;
     if (dmData->FLanguageIndex == 1) {
         RzDBComboBox1->setItemText(5, QStringLiteral("全部显示"));

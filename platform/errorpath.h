@@ -33,8 +33,7 @@ template <class F> bool guarded(LogCategory category, F&& work) noexcept
 
 // Wraps a slot for connect(): the same as guarded() around each call. Like connect() itself,
 // it lets work ignore the signal's arguments (a plain lambda on clicked(bool)).
-template <class F>
-auto guardedSlot(LogCategory category, F work)
+template <class F> auto guardedSlot(LogCategory category, F work)
 {
     return [category, work = std::move(work)](auto&&... args) mutable {
         guarded(category, [&] {
@@ -44,4 +43,11 @@ auto guardedSlot(LogCategory category, F work)
                 work();
         });
     };
+}
+
+// The same for a handler of a window: connect(button, &QPushButton::clicked, this,
+// guardedSlot(lcArchive, this, &Window::btnClick)).
+template <class C, class R> auto guardedSlot(LogCategory category, C* object, R (C::*handler)())
+{
+    return guardedSlot(category, [object, handler] { (object->*handler)(); });
 }

@@ -56,15 +56,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-// Connects signal to a handler of the window through the one error path.
-template <class Sender, class Signal>
-void onSignal(Sender* sender, Signal signal, TfrmSeeOnePatient* window,
-              void (TfrmSeeOnePatient::*handler)())
-{
-    QObject::connect(sender, signal, window,
-                     [window, handler] { guarded(lcRecords, [&] { (window->*handler)(); }); });
-}
-
 } // namespace
 
 TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(parent)
@@ -305,12 +296,18 @@ void TfrmSeeOnePatient::buildPatientTab(QWidget* page)
     bindLineEdit(edtHomeAddr, cdsPatient, QStringLiteral("FHome_Addr"));
     bindMemo(memAllergy, cdsPatient, QStringLiteral("FNouse_Medicine"));
 
-    onSignal(btnSave, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSaveClick);
-    onSignal(btnDelete, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnDeleteClick);
-    onSignal(btnImport, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImportClick);
-    onSignal(btnNote, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnNoteClick);
-    onSignal(btnImageMgr, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnImageMgrClick);
-    onSignal(btnSearch, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnSearchClick);
+    connect(btnSave, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnSaveClick));
+    connect(btnDelete, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnDeleteClick));
+    connect(btnImport, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnImportClick));
+    connect(btnNote, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnNoteClick));
+    connect(btnImageMgr, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnImageMgrClick));
+    connect(btnSearch, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnSearchClick));
 }
 
 void TfrmSeeOnePatient::buildTreatmentTab(QWidget* page)
@@ -398,19 +395,21 @@ void TfrmSeeOnePatient::buildTreatmentTab(QWidget* page)
     bindMemo(memDescription, cdsTreating, QStringLiteral("FDescription"));
     bindMemo(memTreatment, cdsTreating, QStringLiteral("FTreating"));
 
-    onSignal(btnAddMedicine, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnAddMedicineClick);
-    onSignal(actAddMedicine, &QAction::triggered, this, &TfrmSeeOnePatient::btnAddMedicineClick);
-    onSignal(btnDeleteMedicine, &QPushButton::clicked, this,
-             &TfrmSeeOnePatient::btnDeleteMedicineClick);
-    onSignal(actDeleteMedicine, &QAction::triggered, this,
-             &TfrmSeeOnePatient::btnDeleteMedicineClick);
+    connect(btnAddMedicine, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnAddMedicineClick));
+    connect(actAddMedicine, &QAction::triggered, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnAddMedicineClick));
+    connect(btnDeleteMedicine, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnDeleteMedicineClick));
+    connect(actDeleteMedicine, &QAction::triggered, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnDeleteMedicineClick));
     connect(
         cxGrid1, &DataGrid::cellButtonClicked, this,
         guardedSlot(lcRecords, [this](int row, int column) { medicineCellButton(row, column); }));
-    onSignal(btnNewTreatment, &QPushButton::clicked, this,
-             &TfrmSeeOnePatient::btnNewTreatmentClick);
-    onSignal(btnSaveTreatment, &QPushButton::clicked, this,
-             &TfrmSeeOnePatient::btnSaveTreatmentClick);
+    connect(btnNewTreatment, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnNewTreatmentClick));
+    connect(btnSaveTreatment, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnSaveTreatmentClick));
 }
 
 void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
@@ -504,10 +503,12 @@ void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
     bindMemo(memDescription1, cdsFangAnList, QStringLiteral("FDescription"));
     bindMemo(memTreatment1, cdsFangAnList, QStringLiteral("FTreating"));
 
-    onSignal(btnRefresh, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnRefreshClick);
-    onSignal(btnEditHistory, &QPushButton::clicked, this, &TfrmSeeOnePatient::btnEditHistoryClick);
-    onSignal(btnDeleteHistory, &QPushButton::clicked, this,
-             &TfrmSeeOnePatient::btnDeleteHistoryClick);
+    connect(btnRefresh, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnRefreshClick));
+    connect(btnEditHistory, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnEditHistoryClick));
+    connect(btnDeleteHistory, &QPushButton::clicked, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::btnDeleteHistoryClick));
 }
 
 // ---------------------------------------------------------------------------------------------

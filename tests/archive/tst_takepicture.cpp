@@ -9,6 +9,7 @@
 #include "thumbnail.h"
 #include "windowmessages.h"
 #include "windowregistry.h"
+#include "zoomimage.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -105,6 +106,42 @@ private slots:
         windowRegistry().runCompare = nullptr;
         m_dm.reset();
         m_boxes.reset();
+    }
+
+    // A missing or unknown language setting makes every caption lookup fail: the archive and
+    // the comparison window still open, each reporting it once and keeping its design captions.
+    void windowsOpenWithoutALanguage_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("row missing")
+            << "delete from t_sys where FCatalog='common' and FKey='language'";
+        QTest::newRow("another value")
+            << "update t_sys set FValue='3' where FCatalog='common' and FKey='language'";
+    }
+    void windowsOpenWithoutALanguage()
+    {
+        QFETCH(QString, change);
+        QVERIFY(m_dm->ExcSQL(change));
+        const QString path = m_dm->databasePath();
+        m_dm.reset();
+        m_dm = std::make_unique<TdmData>(path);
+        QVERIFY(m_boxes->shown.isEmpty());
+        std::unique_ptr<TfrmTakePicture> w;
+        try {
+            w = open(1);
+        } catch (...) {
+            QFAIL("the archive let its caption failure escape");
+        }
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
+        QCOMPARE(w->findChild<QPushButton*>("btnImport")->text(), QStringLiteral("导入"));
+        try {
+            TfrmZoomImage compare(QList<int>{});
+            QCOMPARE(compare.findChild<QPushButton*>("btnClose")->text(), QStringLiteral("关闭"));
+        } catch (...) {
+            QFAIL("the comparison window let its caption failure escape");
+        }
+        QCOMPARE(m_boxes->shown.size(), 2);
     }
 
     void patientWithoutPictures()

@@ -5,8 +5,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-// The program's own executable, started on the offscreen platform with a fresh environment on
-// top of ours; its log (standard error) read as it comes.
+// The program (its test driver, see programdriver.cpp), started on the offscreen platform with a
+// fresh environment on top of ours; its log (standard error) read as it comes.
 class ProgramRun
 {
 public:

@@ -1,6 +1,7 @@
 #include "benchdb.h"
 
 #include "dmdata.h"
+#include "transaction.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,7 +29,7 @@ void storeBenchPictures(int patientId, int rows, const QByteArray& bigImage, con
     int key = dmData->GetScular(QStringLiteral("select FMaxID from t_maxID where FKey='ToothID'"))
                   .toInt();
     for (int done = 0; done < rows;) {
-        dmData->TransactionBegin();
+        Transaction t(*dmData);
         for (int n = 0; n < 20 && done < rows; ++n, ++done, ++key) {
             dmData->ExcSQL_NoInternalTrans(
                 QStringLiteral("insert into t_tooth (FInterID, FPatientID, FPositionIndex, FDate, "
@@ -38,7 +39,7 @@ void storeBenchPictures(int patientId, int rows, const QByteArray& bigImage, con
         }
         dmData->ExcSQL_NoInternalTrans(
             QStringLiteral("update t_maxID set FMaxID=? where FKey='ToothID'"), {key});
-        dmData->TransactionCommit();
+        t.commit();
     }
 }
 

@@ -55,7 +55,9 @@ private slots:
                      qPrintable(program.log()));
 
         QCOMPARE(::kill(pid_t(program.process().processId()), signo), 0);
-        QVERIFY2(program.process().waitForFinished(2000), qPrintable(program.log()));
+        // Without our handlers it does not end at all; how fast it ends is measured by
+        // scripts/bench startup (sigterm_to_exit_ms), not here.
+        QVERIFY2(program.process().waitForFinished(10000), qPrintable(program.log()));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         QVERIFY(program.log().contains(QStringLiteral("signal %1 received").arg(signo)));

@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include "logging.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -57,19 +58,16 @@ MessageRequest messageRequest(MessageRequest::Kind kind, const QString& text, in
     MessageRequest r;
     r.kind = kind;
     r.text = text;
-    const auto pick = [lang](const char* zh, const char* en) {
-        return QString::fromUtf8(lang == 2 ? en : zh);
-    };
     switch (kind) {
     case MessageRequest::Info:
         r.icon = QMessageBox::Information;
         r.buttons = QMessageBox::Ok;
-        r.caption = pick("系统提示", "Information");
+        r.caption = ::text("platform.box.info", lang);
         break;
     case MessageRequest::Error:
         r.icon = QMessageBox::Critical;
         r.buttons = QMessageBox::Ok;
-        r.caption = pick("发生错误", "Error");
+        r.caption = ::text("platform.box.error", lang);
         break;
     case MessageRequest::ConfirmInfo:
         r.icon = QMessageBox::Information;
@@ -79,12 +77,12 @@ MessageRequest messageRequest(MessageRequest::Kind kind, const QString& text, in
     case MessageRequest::ConfirmWarning:
         r.icon = QMessageBox::Warning;
         r.buttons = QMessageBox::Yes | QMessageBox::No;
-        r.caption = pick("系统警告", "System warning");
+        r.caption = ::text("platform.box.warning", lang);
         break;
     case MessageRequest::ConfirmQuestion:
         r.icon = QMessageBox::Question;
         r.buttons = QMessageBox::Yes | QMessageBox::No;
-        r.caption = pick("征询用户", "Question");
+        r.caption = ::text("platform.box.question", lang);
         break;
     case MessageRequest::Exception:
         r.icon = QMessageBox::Critical;

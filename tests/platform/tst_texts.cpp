@@ -1,0 +1,41 @@
+#include "texts.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class TestTexts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tableIsWhole() { QCOMPARE(checkTextTable(), QString()); }
+
+    void picksByLanguage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Chinese") << "platform.box.error" << 1 << QStringLiteral("发生错误");
+        QTest::newRow("English") << "platform.box.error" << 2 << QStringLiteral("Error");
+        QTest::newRow("none: design text")
+            << "platform.box.error" << 0 << QStringLiteral("发生错误");
+        QTest::newRow("other: design text")
+            << "platform.box.question" << 3 << QStringLiteral("征询用户");
+    }
+    void picksByLanguage()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, language);
+        QFETCH(QString, expected);
+        QCOMPARE(text(name.toUtf8().constData(), language), expected);
+    }
+
+    // A name missing from the table shows itself and is logged, so that the fault is seen.
+    void unknownNameShowsItself()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no text called.*no.such.text"));
+        QCOMPARE(text("no.such.text", 1), QStringLiteral("no.such.text"));
+    }
+};
+
+QTEST_MAIN(TestTexts)
+#include "tst_texts.moc"

@@ -129,8 +129,13 @@ bool DefaultPictureDialogs::editMemo(ClientDataSet& images, QString& memo)
 
 // ---------------------------------------------------------------------------------------------
 
+PictureRecords::PictureRecords(TdmData& data, ClientDataSet& images, PictureDialogs& dialogs)
+    : m_data(data), m_images(images), m_dialogs(dialogs)
+{
+}
+
 PictureRecords::PictureRecords(ClientDataSet& images, PictureDialogs& dialogs)
-    : m_images(images), m_dialogs(dialogs)
+    : PictureRecords(*dmData, images, dialogs)
 {
 }
 
@@ -147,16 +152,16 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
                                     const QString& fileExt, const QByteArray& smallImage)
 {
     try {
-        return inTransaction(*dmData, [&] {
+        return inTransaction(m_data, [&] {
             // The counter holds the next free key; it moves only together with a stored row.
-            const QVariant counter = dmData->GetScular(
-                QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"));
+            const QVariant counter =
+                m_data.GetScular(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"));
             if (counter.isNull())
                 throw DbError(QStringLiteral("The picture counter is missing from t_MaxID."));
             const int key = counter.toInt();
             if (!m_images.isActive())
-                dmData->OpenClientDataset(m_images,
-                                          QStringLiteral("select * from t_tooth where 0=1"));
+                m_data.OpenClientDataset(m_images,
+                                         QStringLiteral("select * from t_tooth where 0=1"));
             m_images.append();
             m_images.setValue(QStringLiteral("FInterID"), key);
             m_images.setValue(QStringLiteral("FPatientID"), patientId);
@@ -167,8 +172,8 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
             m_images.setValue(QStringLiteral("FFileExt"), fileExt);
             m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
             m_images.post();
-            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
-            dmData->ExcSQL_NoInternalTrans(
+            m_data.ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
+            m_data.ExcSQL_NoInternalTrans(
                 QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"));
             return key;
         });
@@ -314,18 +319,55 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
     }
 }
 
+void PictureRecords::listPictures(int patientId, int position, int tooth)
+{
+    const QString base = QStringLiteral("select * from t_tooth where  FPatientID=? ");
+    const QString tail = m_orderedByDate ? QStringLiteral(" order by FDate")
+                                         : QStringLiteral(" order by FInterID desc");
+    QString sql = base + tail;
+    QVariantList params{patientId};
+    if (position != 0) {
+        sql = base + QStringLiteral(" and FPositionIndex=? ") + tail;
+        params << position;
+    } else if (tooth != 0) {
+        sql = base + QStringLiteral(" and FToothIndex=? ") + tail;
+        params << tooth;
+    }
+    m_images.close();
+    m_data.OpenClientDataset(m_images, sql, params);
+}
+
+QList<int> PictureRecords::teethWithPictures(ClientDataSet& marks, int patientId)
+{
+    m_data.OpenClientDataset(
+        marks, QStringLiteral("select distinct FToothIndex from t_tooth where FPatientID=?"),
+        {patientId});
+    QList<int> teeth;
+    for (int r = 0; r < marks.recordCount(); ++r) {
+        const QVariant tooth = marks.value(r, 0);
+        if (!tooth.isNull())
+            teeth << tooth.toInt();
+    }
+    return teeth;
+}
+
+QString PictureRecords::patientName(int patientId)
+{
+    return m_data
+        .GetScular(QStringLiteral("select FName from t_Patient where FinterID=?"), {patientId})
+        .toString();
+}
+
 void PictureRecords::DeleteImageRecord(int interId)
 {
-    dmData->ExcSQL(QStringLiteral("delete from t_tooth where FInterID=%1").arg(interId));
+    dmData->ExcSQL(QStringLiteral("delete from t_tooth where FInterID=?"), {interId});
 }
 
 void PictureRecords::SetImageTooth(int interId, int toothNumber)
 {
-    dmData->ExcSQL(QStringLiteral("update t_tooth set FPositionIndex=%1 , FToothIndex=%2 where "
-                                  "FInterID=%3")
-                       .arg(QuadrantOfTooth(toothNumber))
-                       .arg(toothNumber)
-                       .arg(interId));
+    dmData->ExcSQL(
+        QStringLiteral("update t_tooth set FPositionIndex=? , FToothIndex=? where FInterID=?"),
+        {QuadrantOfTooth(toothNumber), toothNumber, interId});
 }
 
 bool PictureRecords::DeleteSelectedImages(const QList<int>& selected)
@@ -396,7 +438,7 @@ bool PictureRecords::EditSelectedImageMemo(const QList<int>& selected)
             m_images.edit();
             m_images.setValue(QStringLiteral("FMemo"), memo);
             m_images.post();
-            stored = dmData->ApplyUpdateCDSToDB({&m_images}); // a failure is reported there
+            stored = m_data.ApplyUpdateCDSToDB({&m_images}); // a failure is reported there
         }
     }
     return stored;

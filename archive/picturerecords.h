@@ -2,6 +2,8 @@
 
 #include "clientdataset.h"
 
+class TdmData;
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,6 +37,8 @@ public:
 class PictureRecords
 {
 public:
+    PictureRecords(TdmData& data, ClientDataSet& images, PictureDialogs& dialogs);
+    // With the program's data module.
     PictureRecords(ClientDataSet& images, PictureDialogs& dialogs);
 
     // The picture dataset's provider: the three statements, pictures read on demand.
@@ -73,6 +77,15 @@ public:
     // when the row cannot take the memo; the dataset is left unrestricted and out of edit.
     bool EditSelectedImageMemo(const QList<int>& selected);
 
+    // The archive's listings. Lists the patient's pictures into the picture dataset: those of
+    // a position (1-5) when position is not 0, else those of a tooth when tooth is not 0, else
+    // all; newest first, or by date after an export or a memo edit.
+    void listPictures(int patientId, int position, int tooth);
+    // The tooth numbers the patient has pictures filed under, read into marks.
+    QList<int> teethWithPictures(ClientDataSet& marks, int patientId);
+    // Empty when there is no such patient.
+    QString patientName(int patientId);
+
     static void DeleteImageRecord(int interId);
     static void SetImageTooth(int interId, int toothNumber);
 
@@ -82,6 +95,7 @@ public:
 private:
     bool restrictTo(int interId);
 
+    TdmData& m_data;
     ClientDataSet& m_images;
     PictureDialogs& m_dialogs;
     bool m_orderedByDate = false;

@@ -1,6 +1,7 @@
 #include "takepicture.h"
 
 #include "appstate.h"
+#include "archivesettings.h"
 #include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
@@ -35,10 +36,6 @@ const QColor kToothGreen(0, 128, 64);
 const QColor kToothBlue(0, 70, 200);
 const QColor kMarkRed(220, 0, 0);
 const QColor kThumbnailBackground(64, 64, 64);
-
-// Tooth numbers in chart order, upper row then lower row, face to face.
-const int kUpperRow[] = {18, 17, 16, 15, 14, 13, 12, 11, 21, 22, 23, 24, 25, 26, 27, 28};
-const int kLowerRow[] = {48, 47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37, 38};
 
 int language()
 {
@@ -120,12 +117,8 @@ TfrmTakePicture::TfrmTakePicture(int patientId, QWidget* parent, PictureDialogs*
 
     cdsZoomSetting = newDataSet(this, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
-    // The archive owns only the column setting: the comparison and capture windows store
-    // theirs in the same row meanwhile, and writing back their columns as read here would
-    // undo that.
-    dspZoomSetting->setUpdateStatements(
-        QStringLiteral("update t_zoomImage set FDefault=:FDefault where FInterID=:FInterID"),
-        QString(), QString());
+    ArchiveSettings::configureProvider(*dspZoomSetting);
+    m_settings = std::make_unique<ArchiveSettings>(*dmData, *cdsZoomSetting);
 
     cdsToothMark = newDataSet(this, QStringLiteral("cdsToothMark"), dspToothMark,
                               QStringLiteral("dspToothMark"));
@@ -134,13 +127,13 @@ TfrmTakePicture::TfrmTakePicture(int patientId, QWidget* parent, PictureDialogs*
         m_ownDialogs = std::make_unique<DefaultPictureDialogs>();
         dialogs = m_ownDialogs.get();
     }
-    m_records = std::make_unique<PictureRecords>(*cdsImage, *dialogs);
+    m_records = std::make_unique<PictureRecords>(*dmData, *cdsImage, *dialogs);
 
     buildChart();
     ApplyLanguage();
     CurrentPatientID = patientId;
     FToothPanelPosIndex = 0;
-    dmData->OpenClientDataset(*cdsZoomSetting, QStringLiteral("select * from t_zoomImage"));
+    m_settings->open();
     RzDBComboBox1->setCurrentIndex(columnSetting());
     BuildToothPanelList();
     ShowThisPatientImages(patientId, 0);
@@ -186,9 +179,9 @@ void TfrmTakePicture::buildChart()
     chart->addWidget(RzPanelAllImage, 0, 0, 2, 1);
     chart->addWidget(pnlRight_U, 0, 1);
     chart->addWidget(pnlRight_D, 1, 1);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < ToothChart::kColumns; ++i) {
         for (int row = 0; row < 2; ++row) {
-            const int tooth = row == 0 ? kUpperRow[i] : kLowerRow[i];
+            const int tooth = ToothChart::designToothAt(row, i);
             auto* panel =
                 new ChartPanel(ChartPanel::ToothCode, QString::number(tooth), RzPanelController);
             panel->setObjectName(QStringLiteral("RzPanelChangeColor%1").arg(tooth));
@@ -345,8 +338,8 @@ void TfrmTakePicture::buildChart()
                 const auto result = m_records->ImportImageFile(CurrentPatientID);
                 if (result == PictureRecords::ImportResult::Stored ||
                     result == PictureRecords::ImportResult::StoreFailed) {
-                    for (ChartPanel* p : FRzPanelList)
-                        p->setCurrent(false);
+                    m_chart.setCurrentTooth(0);
+                    showTeeth();
                     FrzPanel_LastClick = RzPanelUnAssignImages;
                     ShowThisPatientImages(CurrentPatientID, 5);
                 }
@@ -378,34 +371,22 @@ void TfrmTakePicture::buildChart()
 void TfrmTakePicture::BuildToothPanelList()
 {
     FRzPanelList.clear();
-    for (int quadrant = 1; quadrant <= 4; ++quadrant) {
-        for (int n = 1; n <= 8; ++n) {
-            const QString name = QStringLiteral("RzPanelChangeColor%1").arg(quadrant * 10 + n);
-            auto* panel = RzPanelController->findChild<ChartPanel*>(name);
-            panel->setCode(ChartPanel::ToothCode);
-            FRzPanelList << panel;
-        }
+    for (int tooth : ToothChart::designTeeth()) {
+        const QString name = QStringLiteral("RzPanelChangeColor%1").arg(tooth);
+        auto* panel = RzPanelController->findChild<ChartPanel*>(name);
+        panel->setCode(ChartPanel::ToothCode);
+        FRzPanelList << panel;
     }
 }
 
 int TfrmTakePicture::columnSetting() const
 {
-    // No settings row: one column.
-    if (!cdsZoomSetting->isActive() || cdsZoomSetting->isEmpty())
-        return 0;
-    const QVariant v =
-        cdsZoomSetting->value(0, cdsZoomSetting->fieldIndex(QStringLiteral("FDefault")));
-    return std::clamp(v.toInt(), 0, 6);
+    return m_settings->columnSetting();
 }
 
 void TfrmTakePicture::columnChosen(int index)
 {
-    if (cdsZoomSetting->isActive() && !cdsZoomSetting->isEmpty()) {
-        cdsZoomSetting->first();
-        cdsZoomSetting->edit();
-        cdsZoomSetting->setValue(QStringLiteral("FDefault"), index);
-        cdsZoomSetting->post();
-    }
+    m_settings->setColumnSetting(index);
     LoadThumbnails(columnSetting() + 1);
     btnFocusSink->setFocus();
 }
@@ -456,30 +437,29 @@ void TfrmTakePicture::ApplyLanguage()
 
 void TfrmTakePicture::setQuadrantCaptions()
 {
-    const bool faceToFace = FToothPanelPosIndex == 0;
-    struct Place
-    {
-        ChartPanel* panel;
-        int code;
-        const char* zh;
-        const char* en;
+    const std::pair<ChartPanel*, ToothChart::QuadrantPlace> places[] = {
+        {pnlRight_U, ToothChart::UpperScreenLeft},
+        {pnlRight_D, ToothChart::LowerScreenLeft},
+        {pnlLeft_U, ToothChart::UpperScreenRight},
+        {pnlLeft_D, ToothChart::LowerScreenRight},
     };
-    const Place places[] = {
-        {pnlRight_U, faceToFace ? 1 : 2, faceToFace ? "右上" : "左上",
-         faceToFace ? "Upper Right" : "Upper Left"},
-        {pnlRight_D, faceToFace ? 4 : 3, faceToFace ? "右下" : "左下",
-         faceToFace ? "Lower Right" : "Lower Left"},
-        {pnlLeft_U, faceToFace ? 2 : 1, faceToFace ? "左上" : "右上",
-         faceToFace ? "Upper Left" : "Upper Right"},
-        {pnlLeft_D, faceToFace ? 3 : 4, faceToFace ? "左下" : "右下",
-         faceToFace ? "Lower Left" : "Lower Right"},
-    };
-    for (const Place& p : places) {
-        p.panel->setCode(p.code);
-        if (language() == 1)
-            p.panel->setCaption(QString::fromUtf8(p.zh));
-        else if (language() == 2)
-            p.panel->setCaption(QString::fromUtf8(p.en));
+    for (const auto& [panel, place] : places) {
+        panel->setCode(m_chart.quadrantCode(place));
+        const QString caption = m_chart.quadrantCaption(place, language());
+        if (!caption.isEmpty())
+            panel->setCaption(caption);
+    }
+}
+
+void TfrmTakePicture::showTeeth()
+{
+    const QList<int> design = ToothChart::designTeeth();
+    for (int i = 0; i < FRzPanelList.size(); ++i) {
+        ChartPanel* p = FRzPanelList[i];
+        const int tooth = m_chart.toothShownAt(design[i]);
+        p->setCaption(QString::number(tooth));
+        p->setMarked(m_chart.isMarked(tooth));
+        p->setCurrent(tooth == m_chart.currentTooth());
     }
 }
 
@@ -494,20 +474,7 @@ void TfrmTakePicture::ShowThisPatientImages(int patientId, int positionIndex)
 
 void TfrmTakePicture::QueryImages(int patientId, int position, int tooth)
 {
-    const QString base =
-        QStringLiteral("select * from t_tooth where  FPatientID=%1 ").arg(patientId);
-    // After an export or a memo edit the pictures are listed by date.
-    const QString tail = m_records->orderedByDate() ? QStringLiteral(" order by FDate")
-                                                    : QStringLiteral(" order by FInterID desc");
-    QString sql;
-    if (position != 0)
-        sql = base + QStringLiteral(" and FPositionIndex=%1 ").arg(position) + tail;
-    else if (tooth == 0)
-        sql = base + tail;
-    else
-        sql = base + QStringLiteral(" and FToothIndex=%1 ").arg(tooth) + tail;
-    cdsImage->close();
-    dmData->OpenClientDataset(*cdsImage, sql);
+    m_records->listPictures(patientId, position, tooth);
 }
 
 void TfrmTakePicture::ShowPanelImages(int patientId, ChartPanel* panel)
@@ -541,49 +508,30 @@ void TfrmTakePicture::LoadThumbnails(int columns)
             continue;
         m_slots.push_back({r, cdsImage->value(r, keyCol).toInt(), nullptr});
     }
+    m_grid.setCount(int(m_slots.size()));
     ArrangeThumbnails(columns);
 }
 
 void TfrmTakePicture::ArrangeThumbnails(int columns)
 {
-    if (columns < 1)
+    if (!m_grid.arrange(columns, ScrollBoxImage->viewport()->width()))
         return;
-    if (columns == 7)
-        columns = std::max(1, ScrollBoxImage->viewport()->width() / TFrameImage::kDesignWidth);
-    m_columns = columns;
-    const int n = int(m_slots.size());
-    const int rows = (n + columns - 1) / columns;
-    const int cols = std::min(n, columns);
-    m_thumbnailArea->resize(cols * (TFrameImage::kDesignWidth + 5) + 5,
-                            rows * (TFrameImage::kDesignHeight + 5) + 5);
-    for (int i = 0; i < n; ++i) {
+    m_thumbnailArea->resize(m_grid.areaSize());
+    for (int i = 0; i < int(m_slots.size()); ++i) {
         if (TFrameImage* f = m_slots[i].frame)
-            f->move(slotPosition(i));
+            f->move(m_grid.slotPosition(i));
     }
     realizeVisibleThumbnails();
 }
 
-QPoint TfrmTakePicture::slotPosition(int index) const
-{
-    const int row = index / m_columns;
-    const int col = index % m_columns;
-    return {col * (TFrameImage::kDesignWidth + 5) + 5, row * (TFrameImage::kDesignHeight + 5) + 5};
-}
-
 void TfrmTakePicture::realizeVisibleThumbnails()
 {
-    if (m_slots.empty() || m_columns < 1)
-        return;
     // Frames are built for the rows in view and one more on each side; the rest wait until
     // they are scrolled to, so that a thousand pictures open as fast as a screenful.
-    const int rowHeight = TFrameImage::kDesignHeight + 5;
-    const int top = ScrollBoxImage->verticalScrollBar()->value();
-    const int firstRow = std::max(0, top / rowHeight - 1);
-    const int lastRow = (top + ScrollBoxImage->viewport()->height()) / rowHeight + 1;
-    const int from = firstRow * m_columns;
-    const int to = std::min(int(m_slots.size()), (lastRow + 1) * m_columns);
+    const ThumbnailGrid::Range range = m_grid.visibleRange(
+        ScrollBoxImage->verticalScrollBar()->value(), ScrollBoxImage->viewport()->height());
     bool added = false;
-    for (int i = from; i < to; ++i) {
+    for (int i = range.first; i < range.last; ++i) {
         ThumbnailSlot& slot = m_slots[i];
         if (slot.frame)
             continue;
@@ -602,7 +550,7 @@ void TfrmTakePicture::realizeVisibleThumbnails()
                     FArrayInteger = {key};
                     CompareSelectedImages();
                 }));
-        frame->move(slotPosition(i));
+        frame->move(m_grid.slotPosition(i));
         frame->show();
         slot.frame = frame;
         added = true;
@@ -618,21 +566,8 @@ void TfrmTakePicture::realizeVisibleThumbnails()
 
 void TfrmTakePicture::MarkTeethWithImages(int patientId)
 {
-    dmData->OpenClientDataset(
-        *cdsToothMark,
-        QStringLiteral("select distinct FToothIndex from t_tooth where FPatientID=%1")
-            .arg(patientId));
-    for (ChartPanel* p : FRzPanelList)
-        p->setMarked(false);
-    for (int r = 0; r < cdsToothMark->recordCount(); ++r) {
-        const QVariant tooth = cdsToothMark->value(r, 0);
-        if (tooth.isNull())
-            continue;
-        for (ChartPanel* p : FRzPanelList) {
-            if (p->caption().trimmed() == tooth.toString())
-                p->setMarked(true);
-        }
-    }
+    m_chart.setMarkedTeeth(m_records->teethWithPictures(*cdsToothMark, patientId));
+    showTeeth();
 }
 
 void TfrmTakePicture::ShowPatientName()
@@ -642,11 +577,7 @@ void TfrmTakePicture::ShowPatientName()
         return;
     lblUserName->setText(lang == 1 ? QStringLiteral("姓名：") : QStringLiteral("Name:"));
     if (CurrentPatientID >= 0) {
-        lblName->setText(
-            dmData
-                ->GetScular(QStringLiteral("select FName from t_Patient where FinterID=%1")
-                                .arg(CurrentPatientID))
-                .toString());
+        lblName->setText(m_records->patientName(CurrentPatientID));
     }
     if (CurrentPatientID == 0) {
         lblUserName->clear();
@@ -658,10 +589,8 @@ void TfrmTakePicture::ShowPatientName()
 void TfrmTakePicture::chartPanelPressed(ChartPanel* panel, Qt::MouseButton button)
 {
     FrzPanel_LastClick = panel;
-    for (ChartPanel* p : FRzPanelList)
-        p->setCurrent(false);
-    if (panel->isTooth())
-        panel->setCurrent(true);
+    m_chart.setCurrentTooth(panel->isTooth() ? panel->number() : 0);
+    showTeeth();
     if (button == Qt::LeftButton) {
         ShowPanelImages(CurrentPatientID, panel);
         LoadThumbnails(columnSetting() + 1);
@@ -687,38 +616,18 @@ void TfrmTakePicture::afterRecordsChanged()
 void TfrmTakePicture::orientationChosen(int entry)
 {
     if (entry != FToothPanelPosIndex)
-        MirrorToothChart(entry == 0 ? QStringLiteral("leftSide_Right")
-                                    : QStringLiteral("leftSide_Left"));
+        MirrorToothChart(ToothChart::modeText(ToothChart::Orientation(entry)));
     FToothPanelPosIndex = entry;
     setQuadrantCaptions();
 }
 
 void TfrmTakePicture::MirrorToothChart(const QString& mode)
 {
-    QList<int> red;
-    int blue = 0;
-    for (ChartPanel* p : FRzPanelList) {
-        if (p->marked())
-            red << p->number();
-        if (p->isCurrent())
-            blue = p->number();
-    }
-    for (ChartPanel* p : FRzPanelList) {
-        const int n = p->number();
-        int m = n;
-        if ((n > 10 && n < 20) || (n > 30 && n < 40))
-            m = n + 10;
-        else if ((n > 20 && n < 30) || (n > 40 && n < 50))
-            m = n - 10;
-        p->setCaption(QString::number(m));
-    }
-    FToothPanelPosIndex = mode == QLatin1String("leftSide_Left") ? 1 : 0;
+    // Marks and the current tooth are kept by number, so they follow the tooth.
+    m_chart.setOrientation(ToothChart::orientationOfMode(mode));
+    FToothPanelPosIndex = m_chart.orientation();
     setQuadrantCaptions();
-    // Marks follow the tooth, not the place.
-    for (ChartPanel* p : FRzPanelList) {
-        p->setMarked(red.contains(p->number()));
-        p->setCurrent(blue != 0 && p->number() == blue);
-    }
+    showTeeth();
 }
 
 QList<int> TfrmTakePicture::selectedKeys() const
@@ -820,8 +729,7 @@ void TfrmTakePicture::closeEvent(QCloseEvent* e)
     // A failed store of the column setting is reported by the data module; the window closes
     // all the same.
     guarded(lcArchive, [this] {
-        cdsZoomSetting->checkBrowseMode();
-        if (cdsZoomSetting->changeCount() > 0 && !dmData->ApplyUpdateCDSToDB({cdsZoomSetting}))
+        if (!m_settings->store())
             qCWarning(lcArchive) << "column setting not stored";
     });
     QWidget::closeEvent(e);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "captionpanel.h"
+#include "frameimage.h"
+#include "thumbnailgrid.h"
+#include "toothchart.h"
 #include "windowregistry.h"
 
 #include <QList>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class ArchiveSettings;
 class ClientDataSet;
 class DataSetProvider;
 class DefaultPictureDialogs;
@@ -21,7 +25,6 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QToolButton;
-class TFrameImage;
 
 // A panel of the dental chart: a tooth (code 100, its number as caption), a quadrant (1-4),
 // all pictures (1234) or the unassigned ones (5).
@@ -108,10 +111,11 @@ private:
     void BuildToothPanelList();
     int columnSetting() const;
     void setQuadrantCaptions();
+    // Captions, marks and the current tooth of the tooth panels, as the chart says.
+    void showTeeth();
     void columnChosen(int index);
     void orientationChosen(int entry);
     void afterRecordsChanged();
-    QPoint slotPosition(int index) const;
     void realizeVisibleThumbnails();
 
     // Every listed picture, in display order; its frame is built when it comes into view.
@@ -122,7 +126,8 @@ private:
         TFrameImage* frame;
     };
     std::vector<ThumbnailSlot> m_slots;
-    int m_columns = 1;
+    ThumbnailGrid m_grid{QSize(TFrameImage::kDesignWidth, TFrameImage::kDesignHeight)};
+    ToothChart m_chart;
 
     CaptionPanel* RzPanelController = nullptr;
     CaptionPanel* RzToolbar1 = nullptr;
@@ -164,5 +169,6 @@ private:
     DataSetProvider* dspToothMark = nullptr;
     std::unique_ptr<DefaultPictureDialogs> m_ownDialogs;
     std::unique_ptr<PictureRecords> m_records;
+    std::unique_ptr<ArchiveSettings> m_settings;
     bool m_shown = false;
 };

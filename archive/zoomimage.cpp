@@ -123,13 +123,19 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
 
     FArraySelected = keys;
     if (!keys.isEmpty()) {
-        QStringList list;
-        for (int key : keys)
-            list << QString::number(key);
-        dmData->OpenClientDataset(
-            *FcdsImage, QStringLiteral("select * from t_tooth where FInterID in ") +
-                            QStringLiteral(" (") + list.join(QLatin1Char(',')) +
-                            QStringLiteral(")") + QStringLiteral(" order by FInterID desc"));
+        // One placeholder a key: the keys are bound, not written into the statement.
+        QStringList marks;
+        QVariantList params;
+        for (int key : keys) {
+            marks << QStringLiteral("?");
+            params << key;
+        }
+        dmData->OpenClientDataset(*FcdsImage,
+                                  QStringLiteral("select * from t_tooth where FInterID in ") +
+                                      QStringLiteral(" (") + marks.join(QLatin1Char(',')) +
+                                      QStringLiteral(")") +
+                                      QStringLiteral(" order by FInterID desc"),
+                                  params);
     }
 
     for (TFrameImage* frame : FArrayFrameImage) {

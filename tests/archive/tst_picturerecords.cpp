@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -508,6 +509,87 @@ private slots:
         m_boxes->answers = {QMessageBox::No};
         QVERIFY(!m_records->AssignSelectedToTooth({1}, 11));
         QCOMPARE(rows("FToothIndex=36"), 3);
+    }
+
+    // The archive's listings, values bound: by patient, position or tooth, newest first.
+    void listPictures_data()
+    {
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("tooth");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("all") << 1 << 0 << 0 << QList<int>{4, 3, 2, 1};
+        QTest::newRow("unassigned") << 1 << 5 << 0 << QList<int>{4, 1};
+        QTest::newRow("quadrant") << 1 << 3 << 0 << QList<int>{3, 2};
+        QTest::newRow("tooth") << 1 << 0 << 36 << QList<int>{2};
+        QTest::newRow("position before tooth") << 1 << 5 << 36 << QList<int>{4, 1};
+        QTest::newRow("tooth without pictures") << 1 << 0 << 11 << QList<int>{};
+        QTest::newRow("another patient") << 2 << 0 << 0 << QList<int>{5};
+        QTest::newRow("no such patient") << 99 << 0 << 0 << QList<int>{};
+    }
+    void listPictures()
+    {
+        QFETCH(int, patient);
+        QFETCH(int, position);
+        QFETCH(int, tooth);
+        QFETCH(QList<int>, keys);
+        storeThree();
+        PictureRecords::SetImageTooth(2, 36);
+        PictureRecords::SetImageTooth(3, 37);
+        const QImage img = pattern(32, 24);
+        m_records->storeNewPicture(1, codec::encodeJpeg(img, 90), ".jpg", MakeThumbnail(img));
+        m_records->storeNewPicture(2, codec::encodeJpeg(img, 90), ".jpg", MakeThumbnail(img));
+        m_records->listPictures(patient, position, tooth);
+        QList<int> listed;
+        for (int r = 0; r < m_images->recordCount(); ++r)
+            listed << m_images->value(r, m_images->fieldIndex("FInterID")).toInt();
+        QCOMPARE(listed, keys);
+    }
+
+    // The marks: each tooth with pictures once, unassigned pictures (no tooth) none.
+    void teethWithPictures()
+    {
+        storeThree();
+        ClientDataSet marks;
+        DataSetProvider provider;
+        marks.setProvider(&provider);
+        QVERIFY(m_records->teethWithPictures(marks, 1).isEmpty());
+        PictureRecords::SetImageTooth(1, 16);
+        PictureRecords::SetImageTooth(2, 16);
+        PictureRecords::SetImageTooth(3, 41);
+        QList<int> teeth = m_records->teethWithPictures(marks, 1);
+        std::sort(teeth.begin(), teeth.end());
+        QCOMPARE(teeth, (QList<int>{16, 41}));
+        QVERIFY(m_records->teethWithPictures(marks, 2).isEmpty());
+    }
+
+    void patientName()
+    {
+        m_dm->ExcSQL("insert into t_patient (FInterID, FName) values (7, ?)", {"王五"});
+        QCOMPARE(m_records->patientName(7), QStringLiteral("王五"));
+        QCOMPARE(m_records->patientName(8), QString());
+    }
+
+    // The records work on the data module they are given, whichever is the program's.
+    void usesTheDataModuleGiven()
+    {
+        QTemporaryDir otherDir;
+        TdmData other(freshDatabase(otherDir));
+        dmData = m_dm.get();
+        other.ExcSQL("insert into t_patient (FInterID, FName) values (3, ?)", {"赵六"});
+        ClientDataSet images;
+        DataSetProvider provider;
+        PictureRecords::configureProvider(provider);
+        images.setProvider(&provider);
+        PictureRecords records(other, images, m_dialogs);
+        const QImage img = pattern(32, 24);
+        QCOMPARE(records.storeNewPicture(3, codec::encodeJpeg(img, 90), ".jpg", MakeThumbnail(img)),
+                 1);
+        records.listPictures(3, 0, 0);
+        QCOMPARE(images.recordCount(), 1);
+        QCOMPARE(records.patientName(3), QStringLiteral("赵六"));
+        QCOMPARE(rows(), 0); // nothing went to the program's database
+        QCOMPARE(m_records->patientName(3), QString());
     }
 
     void fileDialogFilters()

@@ -331,8 +331,7 @@ void TfrmTakePicture::buildChart()
                                  : QStringLiteral("请先选择一份病历 ！"));
                     return;
                 }
-                if (windowRegistry().runCapture)
-                    windowRegistry().runCapture(this, CurrentPatientID);
+                emit captureRequested(CurrentPatientID);
             }));
     connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 const auto result = m_records->ImportImageFile(CurrentPatientID);
@@ -672,8 +671,8 @@ void TfrmTakePicture::CompareSelectedImages()
             language() == 2
                 ? QStringLiteral("The Images Selected to be contrast should not be more than 6  ！")
                 : QStringLiteral("选择用于对比的影像不能超过 6 个 ！"));
-    } else if (windowRegistry().runCompare) {
-        windowRegistry().runCompare(FArrayInteger);
+    } else {
+        emit compareRequested(FArrayInteger);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "captionpanel.h"
 #include "frameimage.h"
+#include "imagearchivewindow.h"
 #include "thumbnailgrid.h"
 #include "toothchart.h"
-#include "windowregistry.h"
 
 #include <QList>
 #include <QPointer>
@@ -99,6 +99,12 @@ public:
     ChartPanel* toothPanel(int toothNumber) const; // by the number it shows now
     int FToothPanelPosIndex = 0;
     QList<int> FArrayInteger;
+
+Q_SIGNALS:
+    // The capture window for the patient, modal; it reports new pictures to this window.
+    void captureRequested(int patientId);
+    // The comparison window for one to six picture keys, modal.
+    void compareRequested(const QList<int>& keys);
 
 protected:
     bool event(QEvent* e) override;

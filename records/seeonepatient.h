@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windowregistry.h"
+#include "patientrecordwindow.h"
 
 #include <QString>
 #include <QWidget>

@@ -5,12 +5,13 @@
 #include "dmdata.h"
 #include "errorpath.h"
 #include "formlookup.h"
+#include "imagearchivewindow.h"
 #include "logging.h"
 #include "messagebox.h"
+#include "patientrecordwindow.h"
 #include "syssetting.h"
 #include "udevmonitor.h"
 #include "windowmessages.h"
-#include "windowregistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,7 +36,8 @@ const char* kRecordClass = "TfrmSeeOnePatient";
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(MainWindowFactories windows, QWidget* parent)
+    : QMainWindow(parent), m_windows(std::move(windows))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("澄湾"));
@@ -205,8 +207,8 @@ void TfrmMain::btnObservationRoomClick()
         if (auto* a = dynamic_cast<ImageArchiveWindow*>(archive))
             a->ShowThisPatientImages(0, 5);
         showDocument(archive);
-    } else if (windowRegistry().createTakePicture) {
-        if (QWidget* w = windowRegistry().createTakePicture(0))
+    } else if (m_windows.createTakePicture) {
+        if (QWidget* w = m_windows.createTakePicture(0))
             showDocument(w);
     }
 }
@@ -217,8 +219,8 @@ void TfrmMain::pmiAddPatientClick()
     QWidget* record = FindFormByClassName(QLatin1String(kRecordClass));
     const auto openNew = [this](const QString& selected) {
         CurrentPatientID = -10;
-        if (windowRegistry().createSeeOnePatient) {
-            if (QWidget* w = windowRegistry().createSeeOnePatient(-10, selected))
+        if (m_windows.createSeeOnePatient) {
+            if (QWidget* w = m_windows.createSeeOnePatient(-10, selected))
                 showDocument(w);
         }
     };
@@ -254,9 +256,9 @@ void TfrmMain::pmiAddPatientClick()
 
 void TfrmMain::pmiFindPatientClick()
 {
-    if (!windowRegistry().runFindBook)
+    if (!m_windows.runFindBook)
         return;
-    const int found = windowRegistry().runFindBook();
+    const int found = m_windows.runFindBook();
     if (found == -1)
         return;
     CurrentPatientID = found;
@@ -264,8 +266,8 @@ void TfrmMain::pmiFindPatientClick()
         if (auto* a = dynamic_cast<ImageArchiveWindow*>(archive))
             a->ShowThisPatientImages(CurrentPatientID, 5);
         showDocument(archive);
-    } else if (windowRegistry().createTakePicture) {
-        if (QWidget* w = windowRegistry().createTakePicture(CurrentPatientID))
+    } else if (m_windows.createTakePicture) {
+        if (QWidget* w = m_windows.createTakePicture(CurrentPatientID))
             showDocument(w);
     }
 }
@@ -277,8 +279,8 @@ void TfrmMain::btnTakePicClick()
             a->ShowThisPatientImages(CurrentPatientID, 0);
         showDocument(archive);
     } else if (CurrentPatientID > 0) {
-        if (windowRegistry().createTakePicture) {
-            if (QWidget* w = windowRegistry().createTakePicture(CurrentPatientID))
+        if (m_windows.createTakePicture) {
+            if (QWidget* w = m_windows.createTakePicture(CurrentPatientID))
                 showDocument(w);
         }
     } else if (CurrentPatientID < 0) {
@@ -293,8 +295,8 @@ void TfrmMain::btnFilesClick()
             r->InitPatientData(CurrentPatientID);
         showDocument(record);
     } else if (CurrentPatientID > 0) {
-        if (windowRegistry().createSeeOnePatient) {
-            if (QWidget* w = windowRegistry().createSeeOnePatient(CurrentPatientID, QString()))
+        if (m_windows.createSeeOnePatient) {
+            if (QWidget* w = m_windows.createSeeOnePatient(CurrentPatientID, QString()))
                 showDocument(w);
         }
     } else if (CurrentPatientID == 0) {
@@ -311,8 +313,8 @@ void TfrmMain::btnFilesClick()
 
 void TfrmMain::btnBasicInfoClick()
 {
-    if (windowRegistry().runBasicInfo)
-        windowRegistry().runBasicInfo();
+    if (m_windows.runBasicInfo)
+        m_windows.runBasicInfo();
     if (QWidget* record = FindFormByClassName(QLatin1String(kRecordClass)))
         SendMessage(record, WM_DICTIONARY_CHANGED);
 }
@@ -335,8 +337,8 @@ void TfrmMain::btnUserMgrClick()
                      : QStringLiteral("只有系统管理员才能管理用户！"));
         return;
     }
-    if (windowRegistry().runUser)
-        windowRegistry().runUser();
+    if (m_windows.runUser)
+        m_windows.runUser();
 }
 
 void TfrmMain::btnParamsClick()

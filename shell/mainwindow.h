@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 
 class CaptionPanel;
 class QAction;
@@ -12,13 +13,29 @@ class QPushButton;
 class QStatusBar;
 class UsbDeviceMonitor;
 
+// How the main window opens the windows of the other subsystems; shell/startup gives the real
+// ones, tests their own. An empty entry: the action does nothing.
+struct MainWindowFactories
+{
+    // The image archive (an ImageArchiveWindow) for a patient.
+    std::function<QWidget*(int patientId)> createTakePicture;
+    // The patient record (a PatientRecordWindow); selectedImages is the comma list of
+    // observation-room pictures to give to a new record, empty otherwise.
+    std::function<QWidget*(int patientId, const QString& selectedImages)> createSeeOnePatient;
+    // Modal find window: the chosen patient's key, -1 when nothing was chosen.
+    std::function<int()> runFindBook;
+    // Modal dictionary and user windows.
+    std::function<void()> runBasicInfo;
+    std::function<void()> runUser;
+};
+
 // The frame window: button bar, MDI area for the patient record and the image archive, status
 // bar with the user's name. It decides which patient the document windows show.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    explicit TfrmMain(MainWindowFactories windows, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Filled by the archive when a new record is requested.
@@ -73,5 +90,6 @@ private:
     QLabel* RzStatusPane2 = nullptr;
     QMdiArea* m_mdi = nullptr;
     UsbDeviceMonitor* m_usb = nullptr;
+    MainWindowFactories m_windows;
     bool m_shown = false;
 };

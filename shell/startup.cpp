@@ -16,13 +16,38 @@
 #include "takepicture.h"
 #include "user.h"
 #include "windowmessages.h"
-#include "windowregistry.h"
 #include "zoomimage.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+
+MainWindowFactories programWindows()
+{
+    MainWindowFactories w;
+    w.createTakePicture = [](int patientId) -> QWidget* {
+        auto* archive = new TfrmTakePicture(patientId);
+        QObject::connect(archive, &TfrmTakePicture::captureRequested, archive,
+                         [archive](int patient) {
+                             TfrmCapPictureStill capture(archive, patient);
+                             capture.exec();
+                         });
+        QObject::connect(archive, &TfrmTakePicture::compareRequested, archive,
+                         [](const QList<int>& keys) {
+                             TfrmZoomImage compare(keys);
+                             compare.exec();
+                         });
+        return archive;
+    };
+    w.createSeeOnePatient = [](int patientId, const QString& selected) -> QWidget* {
+        return new TfrmSeeOnePatient(patientId, selected);
+    };
+    w.runFindBook = [] { return TfrmFindBook::run(); };
+    w.runBasicInfo = [] { TfmBasicInfo::run(); };
+    w.runUser = [] { TfrmUser::run(); };
+    return w;
+}
 
 int runProgram(const StartupOptions& options)
 {
@@ -72,24 +97,7 @@ int runProgram(const StartupOptions& options)
     // later attachment work put them back.
     installQuitSignals();
 
-    windowRegistry().createTakePicture = [](int patientId) -> QWidget* {
-        return new TfrmTakePicture(patientId);
-    };
-    windowRegistry().runFindBook = [] { return TfrmFindBook::run(); };
-    windowRegistry().runBasicInfo = [] { TfmBasicInfo::run(); };
-    windowRegistry().runUser = [] { TfrmUser::run(); };
-    windowRegistry().createSeeOnePatient = [](int patientId, const QString& selected) -> QWidget* {
-        return new TfrmSeeOnePatient(patientId, selected);
-    };
-    windowRegistry().runCapture = [](QWidget* archive, int patientId) {
-        TfrmCapPictureStill w(archive, patientId);
-        w.exec();
-    };
-    windowRegistry().runCompare = [](const QList<int>& keys) {
-        TfrmZoomImage w(keys);
-        w.exec();
-    };
-    auto* frame = new TfrmMain;
+    auto* frame = new TfrmMain(programWindows());
     main = frame;
     if (data.FLanguageIndex == 1)
         QGuiApplication::setApplicationDisplayName(QStringLiteral("鹊岭"));

@@ -5,6 +5,7 @@
 
 class TfrmMain;
 class TfrmSplash;
+struct MainWindowFactories;
 
 struct StartupOptions
 {
@@ -16,6 +17,10 @@ struct StartupOptions
     std::function<void(TfrmSplash&)> loginShown;
     std::function<void(TfrmMain&)> mainShown;
 };
+
+// The program's own windows for the main window: the archive, the record, find, dictionary and
+// user windows; the archive's capture and comparison requests open those windows.
+MainWindowFactories programWindows();
 
 // The program from the single-instance check to the end of the message loop; returns the
 // process exit code. The application object must exist.

@@ -10,6 +10,7 @@
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "mainwindow.h"
+#include "startup.h"
 #include "memo.h"
 #include "modifypassword.h"
 #include "picturerecords.h"
@@ -341,7 +342,7 @@ int main(int argc, char** argv)
         {{}, [] { return new TfrmSysSetting; }},
         {{},
          [] {
-             auto* w = new TfrmMain;
+             auto* w = new TfrmMain(programWindows());
              w->resize(1280, 800);
              return w;
          }},

@@ -8,7 +8,6 @@
 #include "testutils.h"
 #include "thumbnail.h"
 #include "windowmessages.h"
-#include "windowregistry.h"
 #include "zoomimage.h"
 
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -73,6 +73,8 @@ private:
     std::unique_ptr<TfrmTakePicture> open(int patient)
     {
         auto w = std::make_unique<TfrmTakePicture>(patient, nullptr, &m_dialogs);
+        connect(w.get(), &TfrmTakePicture::compareRequested, this,
+                [this](const QList<int>& keys) { m_compared << keys; });
         w->resize(1280, 760);
         w->show();
         return w;
@@ -99,11 +101,9 @@ private slots:
         m_dm = std::make_unique<TdmData>(freshDatabase(m_dir));
         m_dm->ExcSQL("insert into t_patient (FInterID, FName) values (1, ?)", {"王五"});
         m_compared.clear();
-        windowRegistry().runCompare = [this](const QList<int>& keys) { m_compared << keys; };
     }
     void cleanup()
     {
-        windowRegistry().runCompare = nullptr;
         m_dm.reset();
         m_boxes.reset();
     }
@@ -413,16 +413,15 @@ private slots:
     void captureNeedsAPatient()
     {
         auto w = open(1);
-        QList<int> captured;
-        windowRegistry().runCapture = [&captured](QWidget*, int patient) { captured << patient; };
+        QSignalSpy captured(w.get(), &TfrmTakePicture::captureRequested);
         CurrentPatientID = -1;
         QTest::mouseClick(w->findChild<QPushButton*>("btnTakePicture"), Qt::LeftButton);
         QCOMPARE(m_boxes->shown.size(), 1);
         QCOMPARE(m_boxes->shown[0].text, QStringLiteral("请先选择一份病历 ！"));
         CurrentPatientID = 0;
         QTest::mouseClick(w->findChild<QPushButton*>("btnTakePicture"), Qt::LeftButton);
-        QCOMPARE(captured, QList<int>{0});
-        windowRegistry().runCapture = nullptr;
+        QCOMPARE(captured.size(), 1);
+        QCOMPARE(captured[0][0].toInt(), 0);
     }
 };
 

@@ -9,7 +9,6 @@
 #include "videopipeline.h"
 #include "videowindow.h"
 #include "windowmessages.h"
-#include "windowregistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -249,7 +248,6 @@ private slots:
     }
     void cleanup()
     {
-        windowRegistry().runCapture = nullptr;
         m_dm.reset();
         m_boxes.reset();
     }
@@ -788,9 +786,9 @@ private slots:
         archive.show();
         QList<int> shownWhileOpen;
         bool ran = false;
-        windowRegistry().runCapture = [&](QWidget* owner, int patientId) {
+        connect(&archive, &TfrmTakePicture::captureRequested, this, [&](int patientId) {
             ran = true;
-            TfrmCapPictureStill w(owner, patientId, std::make_unique<ScriptedHandpiece>(m_hand),
+            TfrmCapPictureStill w(&archive, patientId, std::make_unique<ScriptedHandpiece>(m_hand),
                                   std::make_unique<TestPatternDevices>(twoCameras()));
             QTimer::singleShot(0, &w, [&] {
                 pick(w, 0);
@@ -801,7 +799,7 @@ private slots:
                 w.findChild<TClosePanel*>("pnlClose")->clicked();
             });
             w.exec();
-        };
+        });
         archive.findChild<QPushButton*>("btnTakePicture")->click();
         QVERIFY(ran);
         QCOMPARE(shownWhileOpen.size(), 1);

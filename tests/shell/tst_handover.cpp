@@ -5,9 +5,9 @@
 #include "imagecodec.h"
 #include "mainwindow.h"
 #include "seeonepatient.h"
+#include "startup.h"
 #include "takepicture.h"
 #include "testutils.h"
-#include "windowregistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,11 +25,6 @@ private Q_SLOTS:
     {
         m_dm = std::make_unique<TdmData>(freshDatabase(m_dir));
         m_dm->GetLanguage();
-        WindowRegistry& r = windowRegistry();
-        r.createTakePicture = [](int id) -> QWidget* { return new TfrmTakePicture(id); };
-        r.createSeeOnePatient = [](int id, const QString& selected) -> QWidget* {
-            return new TfrmSeeOnePatient(id, selected);
-        };
         QImage image(32, 24, QImage::Format_RGB888);
         image.fill(Qt::gray);
         const QByteArray jpeg = codec::encodeJpeg(image, 50);
@@ -52,7 +47,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         AnsweringPresenter boxes;
-        TfrmMain main;
+        TfrmMain main(programWindows());
         main.resize(1200, 800);
         main.show();
         auto* archive =

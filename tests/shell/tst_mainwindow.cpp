@@ -1,10 +1,11 @@
 #include "appstate.h"
 #include "dmdata.h"
+#include "imagearchivewindow.h"
 #include "mainwindow.h"
+#include "patientrecordwindow.h"
 #include "syssetting.h"
 #include "testutils.h"
 #include "windowmessages.h"
-#include "windowregistry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +96,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<AnsweringPresenter> m_boxes;
     std::unique_ptr<TdmData> m_dm;
+    MainWindowFactories m_windows;
     QList<QPointer<TfrmTakePicture>> m_archives;
     QList<QPointer<TfrmSeeOnePatient>> m_records;
     int m_findResult = -1;
@@ -108,7 +110,7 @@ private:
     }
     std::unique_ptr<TfrmMain> shownMain()
     {
-        auto w = std::make_unique<TfrmMain>();
+        auto w = std::make_unique<TfrmMain>(m_windows);
         w->show();
         return w;
     }
@@ -129,7 +131,8 @@ private slots:
         m_records.clear();
         m_findResult = -1;
         CurrentPatientID = -1;
-        WindowRegistry& r = windowRegistry();
+        MainWindowFactories& r = m_windows;
+        r = {};
         r.createTakePicture = [this](int id) {
             auto* w = new TfrmTakePicture(id);
             m_archives << w;
@@ -141,8 +144,6 @@ private slots:
             return w;
         };
         r.runFindBook = [this] { return m_findResult; };
-        r.runBasicInfo = nullptr;
-        r.runUser = nullptr;
     }
     void cleanup()
     {
@@ -153,7 +154,7 @@ private slots:
     void startsInObservationRoom()
     {
         QCOMPARE(CurrentPatientID, -1);
-        TfrmMain w;
+        TfrmMain w(m_windows);
         QCOMPARE(CurrentPatientID, 0);
         QVERIFY(m_archives.isEmpty());
         w.show();
@@ -188,7 +189,7 @@ private slots:
     {
         QFETCH(int, language);
         setLanguage(language);
-        TfrmMain w;
+        TfrmMain w(m_windows);
         QTEST(w.windowTitle(), "title");
         QTEST(child<QPushButton>(&w, "btnTakePic")->text(), "takePicture");
         QTEST(child<QPushButton>(&w, "btnObservationRoom")->text(), "observation");
@@ -217,7 +218,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, opens);
         setLanguage(language);
-        TfrmMain w; // not shown: no archive yet
+        TfrmMain w(m_windows); // not shown: no archive yet
         CurrentPatientID = patient;
         child<QPushButton>(&w, "btnTakePic")->click();
         QCOMPARE(m_boxes->texts(), messages);
@@ -260,7 +261,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, kind);
         setLanguage(language);
-        TfrmMain w;
+        TfrmMain w(m_windows);
         CurrentPatientID = patient;
         child<QPushButton>(&w, "btnFiles")->click();
         if (message.isEmpty()) {
@@ -295,7 +296,7 @@ private slots:
 
     void newRecordWithoutArchive()
     {
-        TfrmMain w;
+        TfrmMain w(m_windows);
         w.pmiAddPatientClick();
         QCOMPARE(CurrentPatientID, -10);
         QVERIFY(record());
@@ -374,7 +375,7 @@ private slots:
         QFETCH(qlonglong, wParam);
         QFETCH(QStringList, shown);
         setLanguage(language);
-        TfrmMain w;
+        TfrmMain w(m_windows);
         SendMessage(&w, message, wParam, QStringLiteral("模块"), QStringLiteral("完成"));
         QCOMPARE(m_boxes->texts(), shown);
         for (const MessageRequest& r : m_boxes->shown)
@@ -383,9 +384,9 @@ private slots:
 
     void dictionariesTellTheRecordWindow()
     {
-        auto w = shownMain();
         int opened = 0;
-        windowRegistry().runBasicInfo = [&opened] { ++opened; };
+        m_windows.runBasicInfo = [&opened] { ++opened; };
+        auto w = shownMain();
         w->btnBasicInfoClick();
         QCOMPARE(opened, 1);
         CurrentPatientID = 3;
@@ -546,8 +547,8 @@ private slots:
             {QStringLiteral("李医生")}));
         m_dm->FUserInterID = user;
         int opened = 0;
-        windowRegistry().runUser = [&opened] { ++opened; };
-        TfrmMain w;
+        m_windows.runUser = [&opened] { ++opened; };
+        TfrmMain w(m_windows);
         child<QPushButton>(&w, "btnUserMgr")->click();
         QCOMPARE(opened, message.isEmpty() ? 1 : 0);
         QCOMPARE(m_boxes->texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -557,7 +558,7 @@ private slots:
 
     void missingHelpDoesNothing()
     {
-        TfrmMain w;
+        TfrmMain w(m_windows);
         child<QPushButton>(&w, "bbHelp")->click();
         QVERIFY(m_boxes->shown.isEmpty());
     }

@@ -1,7 +1,0 @@
-#include "windowregistry.h"
-
-WindowRegistry& windowRegistry()
-{
-    static WindowRegistry registry;
-    return registry;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -8,8 +9,9 @@ class ClientDataSet;
 class DataSetProvider;
 class TdmData;
 
-// The statements and composed writes behind the patient record window: the patient row, its
-// treatments and their prescription lines. Every write commits whole or rolls back and throws.
+// The reads and writes behind the patient record window: the patient row, its treatments and
+// their prescription lines. Every composed write commits whole or rolls back and throws. Each
+// function that reaches the database is given the data module it uses.
 namespace PatientStore {
 
 void configurePatientProvider(DataSetProvider& provider);

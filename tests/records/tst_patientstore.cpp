@@ -33,6 +33,16 @@ struct Env : RecordsEnv
                                 "FQty) values (?, ?, ?, ?, 1)"),
                  {id, e, e, patient});
     }
+    // The patient's row as the record window holds it.
+    ClientDataSet* patientRow(int key)
+    {
+        DataSetProvider* provider = nullptr;
+        ClientDataSet* row = newDataSet(&owner, QStringLiteral("cdsPatient"), provider,
+                                        QStringLiteral("dspPatient"));
+        PatientStore::configurePatientProvider(*provider);
+        PatientStore::openPatient(dm, *row, key);
+        return row;
+    }
     QObject owner;
 };
 
@@ -171,11 +181,7 @@ void TestPatientStore::newPatientTakesOverListedPictures()
     for (int p : {3, 4, 5})
         env.picture(p, 0);
     env.picture(6, 7);
-    DataSetProvider* provider = nullptr;
-    ClientDataSet* patient = newDataSet(&env.owner, QStringLiteral("cdsPatient"), provider,
-                                        QStringLiteral("dspPatient"));
-    PatientStore::configurePatientProvider(*provider);
-    PatientStore::openPatient(env.dm, *patient, -10);
+    ClientDataSet* patient = env.patientRow(-10);
     patient->append();
     patient->setValue(QStringLiteral("FInterID"), -1);
     patient->setValue(QStringLiteral("FName"), QStringLiteral("New"));
@@ -194,11 +200,7 @@ void TestPatientStore::photoIsStored()
 {
     Env env;
     env.patient(5, QStringLiteral("Wang"));
-    DataSetProvider* provider = nullptr;
-    ClientDataSet* patient = newDataSet(&env.owner, QStringLiteral("cdsPatient"), provider,
-                                        QStringLiteral("dspPatient"));
-    PatientStore::configurePatientProvider(*provider);
-    PatientStore::openPatient(env.dm, *patient, 5);
+    ClientDataSet* patient = env.patientRow(5);
     const QByteArray jpeg("\xff\xd8 not really a picture \xff\xd9", 28);
     QVERIFY(PatientStore::storePhoto(env.dm, *patient, jpeg));
     QCOMPARE(patient->changeCount(), 0);
@@ -227,11 +229,7 @@ void TestPatientStore::refusedPhotoLeavesOtherChanges()
     // The database itself refuses every JPEG photo.
     env.exec(QStringLiteral("alter table t_patient add constraint ck_no_jpeg check "
                             "(FFileExt is null or FFileExt <> '.jpg')"));
-    DataSetProvider* provider = nullptr;
-    ClientDataSet* patient = newDataSet(&env.owner, QStringLiteral("cdsPatient"), provider,
-                                        QStringLiteral("dspPatient"));
-    PatientStore::configurePatientProvider(*provider);
-    PatientStore::openPatient(env.dm, *patient, 5);
+    ClientDataSet* patient = env.patientRow(5);
     if (pendingName) {
         patient->edit();
         patient->setValue(QStringLiteral("FName"), QStringLiteral("Wang Wei"));

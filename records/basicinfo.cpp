@@ -8,8 +8,6 @@
 #include "listrow.h"
 #include "logging.h"
 #include "messagebox.h"
-#include "namedwidgets.h"
-#include "windowmessages.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

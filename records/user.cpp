@@ -8,9 +8,7 @@
 #include "listrow.h"
 #include "logging.h"
 #include "messagebox.h"
-#include "namedwidgets.h"
 #include "passwordhash.h"
-#include "windowmessages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,7 +19,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "listrow.h"
 #include "logging.h"
 #include "messagebox.h"
-#include "namedwidgets.h"
-#include "windowmessages.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,19 +36,19 @@ DataGrid* makeList(QWidget* parent, const char* name, const QString& column, con
     auto* g = new DataGrid(parent);
     g->setObjectName(QString::fromLatin1(name));
     g->addColumn(column, QStringLiteral("FNAME"), caption);
-    QHeaderView* header = g->horizontalHeader();
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(false);
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    holdColumns(g);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return g;
 }
 
-// The stored rows again, with the cursor back on key when it is still there.
 } // namespace
 
-TfmBasicInfo::TfmBasicInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+TfmBasicInfo::TfmBasicInfo(QWidget* parent) : TfmBasicInfo(*dmData, parent) {}
+
+TfmBasicInfo::TfmBasicInfo(TdmData& db, QWidget* parent)
+    : ListWindow(db, kNewKey, parent,
+                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fmBasicInfo"));
     setWindowTitle(QStringLiteral("基础资料"));
@@ -66,23 +64,18 @@ TfmBasicInfo::TfmBasicInfo(QWidget* parent)
     buildWindow();
 
     guarded(lcRecords, [this] {
-        dmData->GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
-                                                    "order by FInterID asc "));
-        dmData->GetDataset(*cdsMedicineList,
-                           QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
-                                          "FInterID asc "));
+        m_db.GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
+                                                 "order by FInterID asc "));
+        m_db.GetDataset(*cdsMedicineList,
+                        QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
+                                       "FInterID asc "));
     });
-    // The name column's length, so that a longer name is refused while typing.
-    const int name = cdsUnit->fieldIndex(QStringLiteral("FName"));
-    const int size = name >= 0 ? cdsUnit->field(name).size : 0;
-    edtName->setMaxLength(size > 0 ? size : 200);
+    edtName->setMaxLength(nameLength(*cdsUnit));
 
     GridUnit->setDataSet(cdsUnit);
     GridMedicine->setDataSet(cdsMedicineList);
-    connect(cdsUnit, &ClientDataSet::currentChanged, this,
-            guardedSlot(lcRecords, [this](int) { onCurrentChanged(cdsUnit); }));
-    connect(cdsMedicineList, &ClientDataSet::currentChanged, this,
-            guardedSlot(lcRecords, [this](int) { onCurrentChanged(cdsMedicineList); }));
+    followList(cdsUnit);
+    followList(cdsMedicineList);
 
     pageChange();
     applyLanguage();
@@ -116,21 +109,9 @@ void TfmBasicInfo::buildWindow()
     // The captioned controls must be direct children of the bottom panel.
     RzPanel1 = new CaptionPanel(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
-    lblItem = new QLabel(QStringLiteral("药品单位："), RzPanel1);
-    lblItem->setObjectName(QStringLiteral("lblItem"));
-    edtName = new QLineEdit(RzPanel1);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    lblItem->setBuddy(edtName);
-    chkUse = new QCheckBox(QStringLiteral("启用"), RzPanel1);
-    chkUse->setObjectName(QStringLiteral("chkUse"));
-    btnPrior = makeButton(RzPanel1, "btnPrior", QStringLiteral("上条"));
-    btnNext = makeButton(RzPanel1, "btnNext", QStringLiteral("下条"));
-    btnInsert = makeButton(RzPanel1, "btnInsert", QStringLiteral("插入"));
-    btnDelete = makeButton(RzPanel1, "btnDelete", QStringLiteral("删除"));
-    btnEdit = makeButton(RzPanel1, "btnEdit", QStringLiteral("编辑"));
-    btnCancel = makeButton(RzPanel1, "btnCancel", QStringLiteral("撤销"));
-    btnSave = makeButton(RzPanel1, "btnSave", QStringLiteral("保存"));
-    btnClose = makeButton(RzPanel1, "btnClose", QStringLiteral("关闭"));
+    edtName = makeInput(RzPanel1, lblItem, "lblItem", QStringLiteral("药品单位："), "edtName");
+    makeUseBox(RzPanel1);
+    makeButtons(RzPanel1);
 
     auto* bottom = new QVBoxLayout(RzPanel1);
     bottom->setContentsMargins(8, 8, 8, 8);
@@ -142,11 +123,7 @@ void TfmBasicInfo::buildWindow()
     input->addWidget(btnPrior);
     input->addWidget(btnNext);
     bottom->addLayout(input);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnInsert, btnDelete, btnEdit, btnCancel, btnSave, btnClose})
-        buttons->addWidget(b);
-    bottom->addLayout(buttons);
+    bottom->addLayout(actionRow());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 6);
@@ -157,17 +134,6 @@ void TfmBasicInfo::buildWindow()
 
     connect(cxPageControl1, &QTabWidget::currentChanged, this,
             guardedSlot(lcRecords, [this](int) { pageChange(); }));
-    const std::pair<QPushButton*, void (TfmBasicInfo::*)()> clicks[] = {
-        {btnPrior, &TfmBasicInfo::btnPriorClick},   {btnNext, &TfmBasicInfo::btnNextClick},
-        {btnInsert, &TfmBasicInfo::btnInsertClick}, {btnEdit, &TfmBasicInfo::btnEditClick},
-        {btnCancel, &TfmBasicInfo::btnCancelClick}, {btnSave, &TfmBasicInfo::btnSaveClick},
-        {btnDelete, &TfmBasicInfo::btnDeleteClick}};
-    for (const auto& click : clicks) {
-        const auto handler = click.second;
-        connect(click.first, &QPushButton::clicked, this,
-                guardedSlot(lcRecords, [this, handler](bool) { (this->*handler)(); }));
-    }
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TfmBasicInfo::run(QWidget* parent)
@@ -179,13 +145,12 @@ void TfmBasicInfo::run(QWidget* parent)
 void TfmBasicInfo::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        dmData->SetFormName(this, QStringLiteral("BasicInfo"));
-        dmData->ChangeLanguage(GridUnit, QStringLiteral("BasicInfo"), QStringLiteral("Grid1"));
-        dmData->ChangeLanguage(GridMedicine, QStringLiteral("BasicInfo"), QStringLiteral("Grid2"));
-        dmData->ChangeLanguage(RzPanel1, QStringLiteral("BasicInfo"),
-                               QStringLiteral("BottomPanel"));
+        m_db.SetFormName(this, QStringLiteral("BasicInfo"));
+        m_db.ChangeLanguage(GridUnit, QStringLiteral("BasicInfo"), QStringLiteral("Grid1"));
+        m_db.ChangeLanguage(GridMedicine, QStringLiteral("BasicInfo"), QStringLiteral("Grid2"));
+        m_db.ChangeLanguage(RzPanel1, QStringLiteral("BasicInfo"), QStringLiteral("BottomPanel"));
     });
-    const int lang = dmData->FLanguageIndex;
+    const int lang = m_db.FLanguageIndex;
     if (lang == 1) {
         cxPageControl1->setTabText(0, QStringLiteral("单位"));
         cxPageControl1->setTabText(1, QStringLiteral("处方药"));
@@ -211,142 +176,58 @@ void TfmBasicInfo::pageChange()
 
 void TfmBasicInfo::setItemLabel()
 {
-    const int lang = dmData ? dmData->FLanguageIndex : 0;
+    const int lang = m_db.FLanguageIndex;
     if (lang == 1)
         lblItem->setText(FInfoType == 5 ? QStringLiteral("药品名称") : QStringLiteral("药品单位"));
     else if (lang == 2)
         lblItem->setText(FInfoType == 5 ? QStringLiteral("Medicine") : QStringLiteral("Unit"));
 }
 
-void TfmBasicInfo::showCurrentItem()
+QList<QWidget*> TfmBasicInfo::inputs() const
 {
-    if (!FCurrentCDS || !FCurrentCDS->isActive() || FCurrentCDS->isEmpty() ||
-        FCurrentCDS->recNo() < 0) {
+    return {edtName, chkUse};
+}
+
+QList<QWidget*> TfmBasicInfo::views() const
+{
+    // Both lists and the tabs: a tab change would silently drop the input.
+    return {GridUnit, GridMedicine, cxPageControl1->tabBar()};
+}
+
+void TfmBasicInfo::showCurrent()
+{
+    if (!FCurrentCDS || !hasCurrentRow(*FCurrentCDS)) {
         edtName->clear();
         return;
     }
     edtName->setText(FCurrentCDS->value(QStringLiteral("FName")).toString());
-    const QVariant use = FCurrentCDS->value(QStringLiteral("FUse"));
-    if (!use.isNull() && use.toInt() == 1)
-        chkUse->setChecked(true);
-    else if (!use.isNull() && use.toInt() == 0)
-        chkUse->setChecked(false);
+    showUse(*FCurrentCDS);
 }
 
-void TfmBasicInfo::onCurrentChanged(ClientDataSet* list)
+void TfmBasicInfo::clearInputs()
 {
-    // While browsing, the inputs always show the row under the cursor, however it got there.
-    if (list == FCurrentCDS && !m_input)
-        showCurrentItem();
-}
-
-void TfmBasicInfo::setInputState(bool input)
-{
-    m_input = input;
-    edtName->setEnabled(input);
-    chkUse->setEnabled(input);
-    // Both lists and the tabs are held still while an item is typed: a tab change would
-    // silently drop the input.
-    GridUnit->setEnabled(!input);
-    GridMedicine->setEnabled(!input);
-    cxPageControl1->tabBar()->setEnabled(!input);
-    btnPrior->setEnabled(!input);
-    btnNext->setEnabled(!input);
-    btnDelete->setEnabled(!input);
-    btnSave->setEnabled(input);
-}
-
-void TfmBasicInfo::btnPriorClick()
-{
-    FCurrentCDS->prior();
-    showCurrentItem();
-}
-
-void TfmBasicInfo::btnNextClick()
-{
-    FCurrentCDS->next();
-    showCurrentItem();
-}
-
-void TfmBasicInfo::btnInsertClick()
-{
-    FAction = QStringLiteral("insert");
-    setInputState(true);
-    btnEdit->setEnabled(false);
-    btnInsert->setEnabled(true);
     edtName->clear();
-    edtName->setFocus();
 }
 
-void TfmBasicInfo::btnEditClick()
+void TfmBasicInfo::fillRow(ClientDataSet& list, bool)
 {
-    if (!FCurrentCDS->isActive() || FCurrentCDS->isEmpty())
-        return;
-    FAction = QStringLiteral("edit");
-    setInputState(true);
-    btnInsert->setEnabled(false);
-    btnEdit->setEnabled(true);
-    showCurrentItem();
-    edtName->setFocus();
+    list.setValue(QStringLiteral("FName"), edtName->text());
+    list.setValue(QStringLiteral("FTypeID"), FInfoType);
 }
 
-void TfmBasicInfo::btnCancelClick()
-{
-    FAction.clear();
-    setInputState(false);
-    btnEdit->setEnabled(true);
-    btnInsert->setEnabled(true);
-    showCurrentItem();
-}
-
-void TfmBasicInfo::btnSaveClick()
-{
-    if (FAction.isEmpty()) {
-        setInputState(false);
-        btnEdit->setEnabled(true);
-        btnInsert->setEnabled(true);
-        return;
-    }
-    ClientDataSet* ds = FCurrentCDS;
-    const bool inserting = FAction == QLatin1String("insert");
-    if (!inserting && ds->isEmpty())
-        return;
-    const bool stored = storeListRow(*ds, [&] {
-        if (inserting) {
-            const QVariant key = dmData->GetScular(kNewKey);
-            ds->append();
-            ds->setValue(QStringLiteral("FInterID"), key);
-        } else {
-            ds->edit();
-        }
-        ds->setValue(QStringLiteral("FName"), edtName->text());
-        ds->setValue(QStringLiteral("FTypeID"), FInfoType);
-        ds->setValue(QStringLiteral("FUse"), chkUse->isChecked() ? 1 : 0);
-    });
-    // On failure the typed item stays open for another try.
-    if (!stored)
-        return;
-    // Stored: a second Save must not store the item again.
-    FAction.clear();
-    setInputState(false);
-    btnEdit->setEnabled(true);
-    btnInsert->setEnabled(true);
-    showCurrentItem();
-}
-
-void TfmBasicInfo::btnDeleteClick()
+void TfmBasicInfo::deleteCurrent()
 {
     ClientDataSet* ds = FCurrentCDS;
     const QVariant key = currentKey(*ds);
     if (key.isNull())
         return;
-    dmData->OpenClientDataset(*cdsCheckDelete,
-                              FInfoType == 5
-                                  ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
-                                  : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
-                              {key});
+    m_db.OpenClientDataset(*cdsCheckDelete,
+                           FInfoType == 5
+                               ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
+                               : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
+                           {key});
     if (!cdsCheckDelete->isEmpty()) {
-        const int lang = dmData->FLanguageIndex;
+        const int lang = m_db.FLanguageIndex;
         if (lang == 1)
             ShowMessage(QStringLiteral("该项目已经被引用，不能删除"));
         else if (lang == 2)
@@ -355,18 +236,9 @@ void TfmBasicInfo::btnDeleteClick()
         return;
     }
     ds->deleteRecord();
-    if (!dmData->ApplyUpdateCDSToDB({ds})) {
+    if (!m_db.ApplyUpdateCDSToDB({ds})) {
         qCWarning(lcRecords) << "dictionary entry" << key << "not deleted";
         withdrawChanges(*ds, key); // still stored: show it again
     }
-    showCurrentItem();
-}
-
-bool TfmBasicInfo::event(QEvent* e)
-{
-    if (e->type() == QEvent::Type(WM_LANGUAGE_CHANGED)) {
-        guarded(lcRecords, [this] { applyLanguage(); });
-        return true;
-    }
-    return QDialog::event(e);
+    showCurrent();
 }

@@ -44,7 +44,6 @@ private:
     void btnShowAllClick();
     void gridDblClick();
 
-    friend class FindBookTestAccess;
     struct Private;
     Private* d;
 };

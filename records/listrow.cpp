@@ -7,9 +7,14 @@
 
 #include <exception>
 
+bool hasCurrentRow(const ClientDataSet& list)
+{
+    return list.isActive() && !list.isEmpty() && list.recNo() >= 0;
+}
+
 QVariant currentKey(const ClientDataSet& list)
 {
-    if (!list.isActive() || list.isEmpty() || list.recNo() < 0)
+    if (!hasCurrentRow(list))
         return {};
     return list.value(QStringLiteral("FInterID"));
 }
@@ -21,7 +26,7 @@ void withdrawChanges(ClientDataSet& list, const QVariant& key)
         list.locate(QStringLiteral("FInterID"), key);
 }
 
-bool storeListRow(ClientDataSet& list, const std::function<void()>& fill)
+bool storeListRow(TdmData& db, ClientDataSet& list, const std::function<void()>& fill)
 {
     const QVariant before = currentKey(list);
     try {
@@ -34,7 +39,7 @@ bool storeListRow(ClientDataSet& list, const std::function<void()>& fill)
     }
     const QVariant saved = currentKey(list);
     // A half-stored row must not wait in the list for a later save.
-    if (!dmData->ApplyUpdateCDSToDB({&list})) {
+    if (!db.ApplyUpdateCDSToDB({&list})) {
         qCWarning(lcRecords) << "list row" << saved << "not stored";
         withdrawChanges(list, before);
         return false;

@@ -5,7 +5,7 @@
 #include "dmdata.h"
 #include "transaction.h"
 
-#include <QStringList>
+#include "logging.h"
 
 namespace PatientStore {
 
@@ -101,9 +101,9 @@ void setKey(ClientDataSet& ds, const QVariant& key)
 }
 
 // The refusal of a save whose key counter row is missing or empty, in the user's language.
-QString missingCounterMessage(const QString& counter)
+QString missingCounterMessage(const TdmData& db, const QString& counter)
 {
-    if (dmData && dmData->FLanguageIndex == 1)
+    if (db.FLanguageIndex == 1)
         return QStringLiteral("编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！")
             .arg(counter);
     return QStringLiteral("The key counter [%1] is missing or empty in t_maxID; nothing was saved!")
@@ -112,46 +112,161 @@ QString missingCounterMessage(const QString& counter)
 
 // The next key of a counter. A missing row or an empty value would read as key 0, which is the
 // observation room's and would be handed out on every save: refuse instead.
-int counterKey(const QString& sql, const QString& counter)
+int counterKey(TdmData& db, const QString& sql, const QString& counter)
 {
-    const QVariant value = dmData->GetScular(sql);
+    const QVariant value = db.GetScular(sql);
     if (value.isNull())
-        throw DbError(missingCounterMessage(counter));
+        throw DbError(missingCounterMessage(db, counter));
     return value.toInt();
 }
 
 } // namespace
 
-int savePatient(ClientDataSet& patient, const QString& selectedImages)
+// ---------------------------------------------------------------------------------------------
+// Reads
+
+void loadLookup(TdmData& db, ClientDataSet& list, int typeId)
+{
+    db.GetDataset(list,
+                  QStringLiteral("select * from t_subMessage where FTypeID=? order by "
+                                 "FInterID asc "),
+                  {typeId});
+}
+
+void openPatient(TdmData& db, ClientDataSet& patient, int patientId)
+{
+    db.GetDataset(patient,
+                  QStringLiteral("select * from t_Patient where FInterID=? order by FInterID asc"),
+                  {patientId});
+}
+
+bool patientStored(TdmData& db, int patientId)
+{
+    const QVariant found = db.GetScular(
+        QStringLiteral("select FInterID from t_patient where FInterID=?"), {patientId});
+    return !found.toString().trimmed().isEmpty();
+}
+
+namespace {
+
+// Every line names its treatment, its place and its patient; the place is handed out here.
+void prepareLines(ClientDataSet& medicine)
+{
+    for (const char* f : {"FInterID", "FEntryID", "FPatientID"})
+        medicine.setFieldRequired(QString::fromLatin1(f), true);
+    medicine.setFieldReadOnly(QStringLiteral("FEntryID"), true);
+}
+
+} // namespace
+
+void openEmptyTreatment(TdmData& db, ClientDataSet& treating, ClientDataSet& medicine,
+                        int patientId)
+{
+    db.GetDataset(treating, QStringLiteral("select * from t_treating where 0=1 and FPatientID=? "),
+                  {patientId});
+    db.GetDataset(medicine, QStringLiteral("select * from t_medicine where 0=1 and  FPatientID=? "),
+                  {patientId});
+    prepareLines(medicine);
+}
+
+void openTreatment(TdmData& db, ClientDataSet& treating, ClientDataSet& medicine, int patientId,
+                   int treatingId)
+{
+    db.GetDataset(treating,
+                  QStringLiteral("select * from t_treating where  FPatientID=? and FInterID=?"),
+                  {patientId, treatingId});
+    db.GetDataset(medicine,
+                  QStringLiteral("select * from t_medicine where FPatientID=? and FInterID=? "
+                                 "order by FEntryID asc "),
+                  {patientId, treatingId});
+    prepareLines(medicine);
+}
+
+void openTreatmentHistory(TdmData& db, ClientDataSet& history, int patientId)
+{
+    db.GetDataset(history,
+                  QStringLiteral("select * from t_treating where FPatientID=?  order by FDate "
+                                 "desc,FInterID desc "),
+                  {patientId});
+}
+
+void openPrescriptions(TdmData& db, ClientDataSet& lines, int patientId, int treatingId)
+{
+    db.GetDataset(lines,
+                  QStringLiteral("select * from t_medicine where FPatientID=? and FInterID=? "
+                                 "order by FInterID asc,FEntryID  asc "),
+                  {patientId, treatingId});
+}
+
+void openNoPrescriptions(TdmData& db, ClientDataSet& lines)
+{
+    db.GetDataset(lines, QStringLiteral("select * from t_medicine where 0=1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes
+
+bool storePhoto(TdmData& db, ClientDataSet& patient, const QByteArray& jpeg)
+{
+    patient.checkBrowseMode();
+    const bool hadChanges = patient.changeCount() > 0;
+    const QVariant oldPicture =
+        patient.isEmpty() ? QVariant() : patient.value(QStringLiteral("FPicture"));
+    const QVariant oldExt =
+        patient.isEmpty() ? QVariant() : patient.value(QStringLiteral("FFileExt"));
+    try {
+        if (patient.isEmpty())
+            patient.append();
+        else if (!patient.isEditing())
+            patient.edit();
+        patient.setValue(QStringLiteral("FPicture"), jpeg);
+        patient.setValue(QStringLiteral("FFileExt"), QStringLiteral(".jpg"));
+        patient.post();
+    } catch (const std::exception& e) {
+        qCWarning(lcRecords).noquote() << "photo not taken into the record:" << e.what();
+        if (patient.isEditing())
+            patient.cancel();
+        return false;
+    }
+    // The data module reports a failed store itself; the refused photo must not wait in the
+    // record for the next save.
+    if (db.ApplyUpdateCDSToDB({&patient}))
+        return true;
+    qCWarning(lcRecords) << "photo of patient" << patient.value(QStringLiteral("FInterID"))
+                         << "not stored";
+    if (hadChanges) {
+        patient.edit();
+        patient.setValue(QStringLiteral("FPicture"), oldPicture);
+        patient.setValue(QStringLiteral("FFileExt"), oldExt);
+        patient.post();
+    } else {
+        patient.cancelUpdates();
+    }
+    return false;
+}
+
+int savePatient(TdmData& db, ClientDataSet& patient, const QString& selectedImages)
 {
     patient.checkBrowseMode();
     const bool isNew = patient.value(QStringLiteral("FInterID")).toInt() == -1;
     const QList<int> pictures = isNew ? parseKeyList(selectedImages) : QList<int>();
     try {
-        return inTransaction(*dmData, [&] {
+        return inTransaction(db, [&] {
             if (!isNew) {
-                dmData->ApplyUpdateCDSToDB_NoInternalTrans({&patient});
+                db.ApplyUpdateCDSToDB_NoInternalTrans({&patient});
                 return patient.value(QStringLiteral("FInterID")).toInt();
             }
             const int key =
-                counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
+                counterKey(db, QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
                            QStringLiteral("PatientID"));
             setKey(patient, key);
-            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&patient});
-            dmData->ExcSQL_NoInternalTrans(
+            db.ApplyUpdateCDSToDB_NoInternalTrans({&patient});
+            db.ExcSQL_NoInternalTrans(
                 QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='PatientID'"));
-            if (!pictures.isEmpty()) {
-                QStringList marks;
-                QVariantList params{key};
-                for (int p : pictures) {
-                    marks << QStringLiteral("?");
-                    params << p;
-                }
-                dmData->ExcSQL_NoInternalTrans(
-                    QStringLiteral("update t_tooth set FPatientID=? where FInterID in (%1)")
-                        .arg(marks.join(QLatin1Char(','))),
-                    params);
-            }
+            for (int picture : pictures)
+                db.ExcSQL_NoInternalTrans(
+                    QStringLiteral("update t_tooth set FPatientID=? where FInterID=?"),
+                    {key, picture});
             return key;
         });
     } catch (...) {
@@ -162,18 +277,14 @@ int savePatient(ClientDataSet& patient, const QString& selectedImages)
     }
 }
 
-void deletePatient(int patientId)
+void deletePatient(TdmData& db, int patientId)
 {
-    inTransaction(*dmData, [patientId] {
+    inTransaction(db, [&db, patientId] {
         const QVariantList id{patientId};
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_patient where FInterID=?"),
-                                       id);
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_tooth where FPatientID=?"),
-                                       id);
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_medicine where FPatientID=?"),
-                                       id);
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where FPatientID=?"),
-                                       id);
+        db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_patient where FInterID=?"), id);
+        db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_tooth where FPatientID=?"), id);
+        db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_medicine where FPatientID=?"), id);
+        db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where FPatientID=?"), id);
     });
 }
 
@@ -189,7 +300,7 @@ void assignTreatmentKey(ClientDataSet& treating, ClientDataSet& medicine, const 
     }
 }
 
-void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine)
+void saveTreatment(TdmData& db, ClientDataSet& treating, ClientDataSet& medicine)
 {
     treating.checkBrowseMode();
     medicine.checkBrowseMode();
@@ -197,15 +308,16 @@ void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine)
         return;
     const bool isNew = treating.value(QStringLiteral("FInterID")).toInt() == -1;
     try {
-        inTransaction(*dmData, [&] {
+        inTransaction(db, [&] {
             if (isNew)
                 assignTreatmentKey(
                     treating, medicine,
-                    counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
+                    counterKey(db,
+                               QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
                                QStringLiteral("TreatingID")));
-            dmData->ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
+            db.ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
             if (isNew)
-                dmData->ExcSQL_NoInternalTrans(
+                db.ExcSQL_NoInternalTrans(
                     QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='TreatingID'"));
         });
     } catch (...) {
@@ -215,12 +327,12 @@ void saveTreatment(ClientDataSet& treating, ClientDataSet& medicine)
     }
 }
 
-void deleteTreatment(int treatingId, int patientId)
+void deleteTreatment(TdmData& db, int treatingId, int patientId)
 {
-    inTransaction(*dmData, [&] {
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where  FInterID=?"),
-                                       {treatingId});
-        dmData->ExcSQL_NoInternalTrans(
+    inTransaction(db, [&] {
+        db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where  FInterID=?"),
+                                  {treatingId});
+        db.ExcSQL_NoInternalTrans(
             QStringLiteral("delete from t_medicine where FPatientID=? and FInterID=?"),
             {patientId, treatingId});
     });

@@ -43,10 +43,6 @@
 
 namespace {
 
-const QString kLookupSql = QStringLiteral("select * from t_subMessage where FTypeID=%1 order by "
-                                          "FInterID asc ");
-const QString kPatientSql =
-    QStringLiteral("select * from t_Patient where FInterID=? order by FInterID asc");
 const char* kHistoryBlue = "background-color: rgb(183, 211, 242);";
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
@@ -516,22 +512,22 @@ void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
 
 void TfrmSeeOnePatient::LoadLookups()
 {
-    dmData->GetDataset(*cdsSex, kLookupSql.arg(1));
-    dmData->GetDataset(*cdsDoctor, kLookupSql.arg(2));
-    dmData->GetDataset(*cdsUnit, kLookupSql.arg(4));
-    dmData->GetDataset(*cdsMedicineList, kLookupSql.arg(5));
-    dmData->GetDataset(*cdsBloodType, kLookupSql.arg(3));
+    PatientStore::loadLookup(*dmData, *cdsSex, 1);
+    PatientStore::loadLookup(*dmData, *cdsDoctor, 2);
+    PatientStore::loadLookup(*dmData, *cdsUnit, 4);
+    PatientStore::loadLookup(*dmData, *cdsMedicineList, 5);
+    PatientStore::loadLookup(*dmData, *cdsBloodType, 3);
 }
 
 void TfrmSeeOnePatient::ReloadMedicineLookups()
 {
-    dmData->GetDataset(*cdsUnit, kLookupSql.arg(4));
-    dmData->GetDataset(*cdsMedicineList, kLookupSql.arg(5));
+    PatientStore::loadLookup(*dmData, *cdsUnit, 4);
+    PatientStore::loadLookup(*dmData, *cdsMedicineList, 5);
 }
 
 void TfrmSeeOnePatient::openPatient(int patientId)
 {
-    dmData->GetDataset(*cdsPatient, kPatientSql, {patientId});
+    PatientStore::openPatient(*dmData, *cdsPatient, patientId);
 }
 
 void TfrmSeeOnePatient::bindSexCombo()
@@ -544,51 +540,26 @@ void TfrmSeeOnePatient::bindSexCombo()
 
 void TfrmSeeOnePatient::OpenEmptyTreatment(int patientId)
 {
-    dmData->GetDataset(*cdsTreating,
-                       QStringLiteral("select * from t_treating where 0=1 and FPatientID=? "),
-                       {patientId});
-    dmData->GetDataset(*cdsMedicine,
-                       QStringLiteral("select * from t_medicine where 0=1 and  FPatientID=? "),
-                       {patientId});
-    for (const char* f : {"FInterID", "FEntryID", "FPatientID"})
-        cdsMedicine->setFieldRequired(QString::fromLatin1(f), true);
-    cdsMedicine->setFieldReadOnly(QStringLiteral("FEntryID"), true);
+    PatientStore::openEmptyTreatment(*dmData, *cdsTreating, *cdsMedicine, patientId);
 }
 
 void TfrmSeeOnePatient::LoadTreatmentHistory(int patientId)
 {
-    dmData->GetDataset(
-        *cdsFangAnList,
-        QStringLiteral("select * from t_treating where FPatientID=?  order by FDate desc,FInterID "
-                       "desc "),
-        {patientId});
+    PatientStore::openTreatmentHistory(*dmData, *cdsFangAnList, patientId);
     if (cdsFangAnList->isEmpty())
-        dmData->GetDataset(*cdsMedicineFangAn,
-                           QStringLiteral("select * from t_medicine where 0=1"));
+        PatientStore::openNoPrescriptions(*dmData, *cdsMedicineFangAn);
     else
         LoadHistoryPrescriptions(cdsFangAnList->value(QStringLiteral("FInterID")).toInt());
 }
 
 void TfrmSeeOnePatient::LoadHistoryPrescriptions(int treatingId)
 {
-    dmData->GetDataset(*cdsMedicineFangAn,
-                       QStringLiteral("select * from t_medicine where FPatientID=? and FInterID=? "
-                                      "order by FInterID asc,FEntryID  asc "),
-                       {recordKey(), treatingId});
+    PatientStore::openPrescriptions(*dmData, *cdsMedicineFangAn, recordKey(), treatingId);
 }
 
 void TfrmSeeOnePatient::LoadTreatmentForEdit(int patientId, int treatingId)
 {
-    dmData->GetDataset(
-        *cdsTreating, QStringLiteral("select * from t_treating where  FPatientID=? and FInterID=?"),
-        {patientId, treatingId});
-    dmData->GetDataset(*cdsMedicine,
-                       QStringLiteral("select * from t_medicine where FPatientID=? and FInterID=? "
-                                      "order by FEntryID asc "),
-                       {patientId, treatingId});
-    for (const char* f : {"FInterID", "FEntryID", "FPatientID"})
-        cdsMedicine->setFieldRequired(QString::fromLatin1(f), true);
-    cdsMedicine->setFieldReadOnly(QStringLiteral("FEntryID"), true);
+    PatientStore::openTreatment(*dmData, *cdsTreating, *cdsMedicine, patientId, treatingId);
 }
 
 void TfrmSeeOnePatient::InitPatientData(int patientId)
@@ -706,7 +677,7 @@ void TfrmSeeOnePatient::btnSaveClick()
     const bool isNew = recordKey() == -1;
     // A failure goes on to the error path: the write was rolled back, and the dentist must not
     // think it stored.
-    const int key = PatientStore::savePatient(*cdsPatient, FStrArraySelectedImageIndex);
+    const int key = PatientStore::savePatient(*dmData, *cdsPatient, FStrArraySelectedImageIndex);
     if (isNew) {
         CurrentPatientID = key;
         // The pictures now belong to this patient; a later new record must not take them.
@@ -717,9 +688,7 @@ void TfrmSeeOnePatient::btnSaveClick()
 
 void TfrmSeeOnePatient::CheckPatientSaved(int patientId)
 {
-    const QVariant found = dmData->GetScular(
-        QStringLiteral("select FInterID from t_patient where FInterID=?"), {patientId});
-    if (!found.toString().trimmed().isEmpty())
+    if (PatientStore::patientStored(*dmData, patientId))
         SetNewPatientMode(false);
 }
 
@@ -741,7 +710,7 @@ void TfrmSeeOnePatient::btnDeleteClick()
     // The patient shown and asked about, whatever another window has made current since.
     const int key = recordKey();
     try {
-        PatientStore::deletePatient(key);
+        PatientStore::deletePatient(*dmData, key);
     } catch (const std::exception& e) {
         qCWarning(lcRecords).noquote() << "deleting patient" << key << "failed:" << e.what();
         if (lang == 1)
@@ -799,40 +768,8 @@ void TfrmSeeOnePatient::btnImportClick()
     }
     imgPatient->setPixmap(QPixmap::fromImage(image).scaled(imgPatient->size(), Qt::KeepAspectRatio,
                                                            Qt::SmoothTransformation));
-    cdsPatient->checkBrowseMode();
-    const bool hadChanges = cdsPatient->changeCount() > 0;
-    const QVariant oldPicture =
-        cdsPatient->isEmpty() ? QVariant() : cdsPatient->value(QStringLiteral("FPicture"));
-    const QVariant oldExt =
-        cdsPatient->isEmpty() ? QVariant() : cdsPatient->value(QStringLiteral("FFileExt"));
-    try {
-        if (cdsPatient->isEmpty())
-            cdsPatient->append();
-        else if (!cdsPatient->isEditing())
-            cdsPatient->edit();
-        cdsPatient->setValue(QStringLiteral("FPicture"), jpeg);
-        cdsPatient->setValue(QStringLiteral("FFileExt"), QStringLiteral(".jpg"));
-        cdsPatient->post();
-    } catch (const std::exception& e) {
-        qCWarning(lcRecords).noquote() << "photo not taken into the record:" << e.what();
-        if (cdsPatient->isEditing())
-            cdsPatient->cancel();
-        loadFailed();
-        ShowPatientPicture();
-        return;
-    }
-    // The data module reports a failed store itself; the refused photo must not stay behind
-    // in the view or wait in the record for the next save.
-    if (!dmData->ApplyUpdateCDSToDB({cdsPatient})) {
-        qCWarning(lcRecords) << "photo of patient" << recordKey() << "not stored";
-        if (hadChanges) {
-            cdsPatient->edit();
-            cdsPatient->setValue(QStringLiteral("FPicture"), oldPicture);
-            cdsPatient->setValue(QStringLiteral("FFileExt"), oldExt);
-            cdsPatient->post();
-        } else {
-            cdsPatient->cancelUpdates();
-        }
+    // The refused photo must not stay behind in the view.
+    if (!PatientStore::storePhoto(*dmData, *cdsPatient, jpeg)) {
         ShowPatientPicture();
         loadFailed();
     }
@@ -910,7 +847,7 @@ void TfrmSeeOnePatient::btnNewTreatmentClick()
 
 void TfrmSeeOnePatient::btnSaveTreatmentClick()
 {
-    PatientStore::saveTreatment(*cdsTreating, *cdsMedicine);
+    PatientStore::saveTreatment(*dmData, *cdsTreating, *cdsMedicine);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -946,7 +883,7 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
                     : QString();
     if (!ConfirmInfo(question))
         return;
-    PatientStore::deleteTreatment(key, patient);
+    PatientStore::deleteTreatment(*dmData, key, patient);
     btnRefreshClick();
 }
 

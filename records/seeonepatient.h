@@ -60,8 +60,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    friend class SeeOnePatientTestAccess;
-
     void buildPatientTab(QWidget* page);
     void buildTreatmentTab(QWidget* page);
     void buildHistoryTab(QWidget* page);

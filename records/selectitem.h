@@ -32,7 +32,6 @@ private:
     void loadList(const QString& filter);
     void chooseCurrent();
 
-    friend class SelectItemTestAccess;
     struct Private;
     Private* d;
 };

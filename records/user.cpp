@@ -8,9 +8,7 @@
 #include "listrow.h"
 #include "logging.h"
 #include "messagebox.h"
-#include "namedwidgets.h"
 #include "passwordhash.h"
-#include "windowmessages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,7 +19,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 
@@ -55,9 +52,11 @@ protected:
 
 } // namespace
 
-TfrmUser::TfrmUser(QWidget* parent)
+TfrmUser::TfrmUser(QWidget* parent) : TfrmUser(*dmData, parent) {}
+
+TfrmUser::TfrmUser(TdmData& db, QWidget* parent)
     // A title but no system buttons: the window is left with Close.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ListWindow(db, kNewKey, parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmUser"));
     setWindowTitle(QStringLiteral("用户管理"));
@@ -66,19 +65,16 @@ TfrmUser::TfrmUser(QWidget* parent)
     dspUser->setUpdateStatements(kModify, kInsert, kDelete);
 
     buildWindow();
-    connect(cdsUser, &ClientDataSet::currentChanged, this,
-            [this] { guarded(lcRecords, [this] { rowChanged(); }); });
+    followList(cdsUser);
     cxGrid1DBTableView1->setDataSet(cdsUser);
     setInputState(false);
     guarded(lcRecords, [this] {
-        dmData->OpenClientDataset(*cdsUser,
-                                  QStringLiteral("select * from t_user order by FInterID asc"));
+        m_db.OpenClientDataset(*cdsUser,
+                               QStringLiteral("select * from t_user order by FInterID asc"));
     });
     // Longer names than the column holds are refused while typing. The password is stored as
     // its hash, whatever its length; the limit only keeps typing sensible.
-    const int nameCol = cdsUser->fieldIndex(QStringLiteral("FName"));
-    const int nameSize = nameCol >= 0 ? cdsUser->field(nameCol).size : 0;
-    edtUser->setMaxLength(nameSize > 0 ? nameSize : 200);
+    edtUser->setMaxLength(nameLength(*cdsUser));
     edtPassword->setMaxLength(200);
     applyLanguage();
 }
@@ -88,19 +84,11 @@ void TfrmUser::buildWindow()
     // The captioned controls must be direct children of the top panel.
     PanelInput = new CaptionPanel(this);
     PanelInput->setObjectName(QStringLiteral("PanelInput"));
-    lblUser = new QLabel(QStringLiteral("用户："), PanelInput);
-    lblUser->setObjectName(QStringLiteral("lblUser"));
-    edtUser = new QLineEdit(PanelInput);
-    edtUser->setObjectName(QStringLiteral("edtUser"));
-    lblUser->setBuddy(edtUser);
-    lblPassword = new QLabel(QStringLiteral("密码："), PanelInput);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    edtPassword = new QLineEdit(PanelInput);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtUser = makeInput(PanelInput, lblUser, "lblUser", QStringLiteral("用户："), "edtUser");
+    edtPassword =
+        makeInput(PanelInput, lblPassword, "lblPassword", QStringLiteral("密码："), "edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
-    lblPassword->setBuddy(edtPassword);
-    chkUse = new QCheckBox(QStringLiteral("启用"), PanelInput);
-    chkUse->setObjectName(QStringLiteral("chkUse"));
+    makeUseBox(PanelInput);
 
     auto* input = new QGridLayout(PanelInput);
     input->setContentsMargins(10, 10, 10, 10);
@@ -122,21 +110,14 @@ void TfrmUser::buildWindow()
     cxGrid1DBTableView1->setItemDelegateForColumn(use,
                                                   new CheckColumnDelegate(cxGrid1DBTableView1));
     cxGrid1DBTableView1->setColumnHidden(psw, true);
+    holdColumns(cxGrid1DBTableView1);
     QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(use, QHeaderView::Fixed);
     header->resizeSection(use, 90);
 
-    btnPrior = makeButton(this, "btnPrior", QStringLiteral("上条"));
-    btnNext = makeButton(this, "btnNext", QStringLiteral("下条"));
-    btnInsert = makeButton(this, "btnInsert", QStringLiteral("插入"));
-    btnDelete = makeButton(this, "btnDelete", QStringLiteral("删除"));
-    btnEdit = makeButton(this, "btnEdit", QStringLiteral("编辑"));
-    btnCancel = makeButton(this, "btnCancel", QStringLiteral("撤销"));
-    btnSave = makeButton(this, "btnSave", QStringLiteral("保存"));
-    btnClose = makeButton(this, "btnClose", QStringLiteral("关闭"));
+    // Deleting accounts is not offered: the button does nothing.
+    makeButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -147,24 +128,8 @@ void TfrmUser::buildWindow()
     moves->addWidget(btnNext);
     moves->addStretch();
     layout->addLayout(moves);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnInsert, btnDelete, btnEdit, btnCancel, btnSave, btnClose})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(actionRow());
     resize(520, 480);
-
-    const auto slot = [this](void (TfrmUser::*action)()) {
-        return guardedSlot(lcRecords, [this, action](bool) { (this->*action)(); });
-    };
-    connect(btnPrior, &QPushButton::clicked, this, slot(&TfrmUser::btnPriorClick));
-    connect(btnNext, &QPushButton::clicked, this, slot(&TfrmUser::btnNextClick));
-    connect(btnInsert, &QPushButton::clicked, this, slot(&TfrmUser::btnInsertClick));
-    connect(btnEdit, &QPushButton::clicked, this, slot(&TfrmUser::btnEditClick));
-    connect(btnCancel, &QPushButton::clicked, this, slot(&TfrmUser::btnCancelClick));
-    connect(btnSave, &QPushButton::clicked, this, slot(&TfrmUser::btnSaveClick));
-    // Deleting accounts is not offered: the button does nothing.
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TfrmUser::run(QWidget* parent)
@@ -176,164 +141,82 @@ void TfrmUser::run(QWidget* parent)
 void TfrmUser::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        dmData->ChangeLanguage(PanelInput, QStringLiteral("User"), QStringLiteral("PanelInput"));
-        dmData->ChangeLanguage(this, QStringLiteral("User"), QStringLiteral("Form"));
-        dmData->ChangeLanguage(cxGrid1DBTableView1, QStringLiteral("User"), QStringLiteral("Grid"));
-        dmData->SetFormName(this, QStringLiteral("User"));
+        m_db.ChangeLanguage(PanelInput, QStringLiteral("User"), QStringLiteral("PanelInput"));
+        m_db.ChangeLanguage(this, QStringLiteral("User"), QStringLiteral("Form"));
+        m_db.ChangeLanguage(cxGrid1DBTableView1, QStringLiteral("User"), QStringLiteral("Grid"));
+        m_db.SetFormName(this, QStringLiteral("User"));
     });
 }
 
 bool TfrmUser::currentIsAdmin() const
 {
-    if (!cdsUser->isActive() || cdsUser->isEmpty() || cdsUser->recNo() < 0)
+    if (!hasCurrentRow(*cdsUser))
         return false;
     // A missing flag counts as 0, an ordinary account.
     return cdsUser->value(QStringLiteral("FIsAdmin")).toInt() != 0;
 }
 
-void TfrmUser::rowChanged()
+QList<QWidget*> TfrmUser::inputs() const
 {
-    if (m_input)
-        return;
+    return {edtUser, edtPassword, chkUse};
+}
+
+QList<QWidget*> TfrmUser::views() const
+{
+    return {cxGrid1DBTableView1};
+}
+
+void TfrmUser::browsing()
+{
+    // The administrator's row stays locked.
     const bool ordinary = !currentIsAdmin();
     btnDelete->setEnabled(ordinary);
     btnEdit->setEnabled(ordinary);
     btnSave->setEnabled(ordinary);
-    // While browsing, the inputs always show the row under the cursor.
-    showCurrentUser();
+    showCurrent();
 }
 
-void TfrmUser::showCurrentUser()
+void TfrmUser::showCurrent()
 {
-    if (!cdsUser->isActive() || cdsUser->isEmpty() || cdsUser->recNo() < 0)
+    if (!hasCurrentRow(*cdsUser))
         return;
     edtUser->setText(cdsUser->value(QStringLiteral("FName")).toString());
     // Only a hash is stored, and a password is never shown: typing one replaces it.
     edtPassword->clear();
-    const QVariant use = cdsUser->value(QStringLiteral("FUse"));
-    if (!use.isNull() && use.toInt() == 1)
-        chkUse->setChecked(true);
-    else if (!use.isNull() && use.toInt() == 0)
-        chkUse->setChecked(false);
+    showUse(*cdsUser);
 }
 
-void TfrmUser::setInputState(bool input)
+void TfrmUser::clearInputs()
 {
-    m_input = input;
-    edtUser->setEnabled(input);
-    edtPassword->setEnabled(input);
-    chkUse->setEnabled(input);
-    cxGrid1DBTableView1->setEnabled(!input);
-    btnPrior->setEnabled(!input);
-    btnNext->setEnabled(!input);
-    btnDelete->setEnabled(!input);
-    btnEdit->setEnabled(!input);
-    btnInsert->setEnabled(!input);
-    if (input)
-        btnSave->setEnabled(true);
-    else
-        rowChanged(); // the administrator's row stays locked
-}
-
-void TfrmUser::btnPriorClick()
-{
-    if (cdsUser->isEmpty())
-        return;
-    cdsUser->prior();
-    showCurrentUser();
-}
-
-void TfrmUser::btnNextClick()
-{
-    if (cdsUser->isEmpty())
-        return;
-    cdsUser->next();
-    showCurrentUser();
-}
-
-void TfrmUser::btnInsertClick()
-{
-    FAction = QStringLiteral("insert");
-    setInputState(true);
-    btnInsert->setEnabled(true);
     edtUser->clear();
     edtPassword->clear();
     chkUse->setChecked(false);
-    edtUser->setFocus();
 }
 
-void TfrmUser::btnEditClick()
+bool TfrmUser::acceptInput(bool inserting)
 {
-    if (cdsUser->isEmpty() || currentIsAdmin())
-        return;
-    FAction = QStringLiteral("edit");
-    setInputState(true);
-    btnEdit->setEnabled(true);
-    showCurrentUser();
-    edtUser->setFocus();
-}
-
-void TfrmUser::btnCancelClick()
-{
-    FAction.clear();
-    setInputState(false);
-    showCurrentUser();
-}
-
-void TfrmUser::btnSaveClick()
-{
-    if (FAction.isEmpty()) {
-        setInputState(false);
-        return;
-    }
-    const QString name = edtUser->text();
-    const QString password = edtPassword->text();
-    // Refused before anything reaches the list, so that no half row waits for a later save;
-    // the inputs stay open with what was typed.
-    if (name.trimmed().isEmpty()) {
+    if (edtUser->text().trimmed().isEmpty()) {
         ShowInfo(QStringLiteral("用户名不能为空！"));
         edtUser->setFocus();
-        return;
+        return false;
     }
-    const bool inserting = FAction == QLatin1String("insert");
     // A modification left empty keeps the stored password; a new account needs one.
-    if (inserting && password.isEmpty()) {
+    if (inserting && edtPassword->text().isEmpty()) {
         ShowInfo(QStringLiteral("密码不能为空！"));
         edtPassword->setFocus();
-        return;
+        return false;
     }
-    if (!inserting && cdsUser->isEmpty())
-        return;
-    const QString hash = password.isEmpty() ? QString() : hashPassword(password);
-    const bool stored = storeListRow(*cdsUser, [&] {
-        if (inserting) {
-            const QVariant key = dmData->GetScular(kNewKey);
-            cdsUser->append();
-            cdsUser->setValue(QStringLiteral("FInterID"), key);
-            cdsUser->setValue(QStringLiteral("FIsAdmin"), 0);
-        } else {
-            cdsUser->edit();
-        }
-        cdsUser->setValue(QStringLiteral("FAccount"), name);
-        cdsUser->setValue(QStringLiteral("FName"), name);
-        if (!hash.isNull())
-            cdsUser->setValue(QStringLiteral("FPsw"), hash);
-        cdsUser->setValue(QStringLiteral("FUse"), chkUse->isChecked() ? 1 : 0);
-    });
-    // On failure the inputs keep the typed account.
-    if (!stored)
-        return;
-    // Stored: a second Save must not add the account again.
-    FAction.clear();
-    setInputState(false);
-    showCurrentUser();
+    return true;
 }
 
-bool TfrmUser::event(QEvent* e)
+void TfrmUser::fillRow(ClientDataSet& list, bool inserting)
 {
-    if (e->type() == QEvent::Type(WM_LANGUAGE_CHANGED)) {
-        applyLanguage();
-        return true;
-    }
-    return QDialog::event(e);
+    if (inserting)
+        list.setValue(QStringLiteral("FIsAdmin"), 0);
+    const QString name = edtUser->text();
+    list.setValue(QStringLiteral("FAccount"), name);
+    list.setValue(QStringLiteral("FName"), name);
+    const QString password = edtPassword->text();
+    if (!password.isEmpty())
+        list.setValue(QStringLiteral("FPsw"), hashPassword(password));
 }

@@ -104,7 +104,7 @@ private:
 // A picture dataset with its provider set up, for code that stores pictures on its own.
 struct PictureDataSet
 {
-    PictureDataSet()
+    explicit PictureDataSet(TdmData& data) : provider(data)
     {
         PictureRecords::configureProvider(provider);
         images.setProvider(&provider);

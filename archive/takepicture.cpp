@@ -112,15 +112,16 @@ TfrmTakePicture::TfrmTakePicture(int patientId, QWidget* parent, PictureDialogs*
     setObjectName(QStringLiteral("frmTakePicture"));
     setWindowTitle(QStringLiteral("影像档案"));
 
-    cdsImage = newDataSet(this, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
+    cdsImage =
+        newDataSet(this, *dmData, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
     PictureRecords::configureProvider(*dsImage);
 
-    cdsZoomSetting = newDataSet(this, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
+    cdsZoomSetting = newDataSet(this, *dmData, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
     ArchiveSettings::configureProvider(*dspZoomSetting);
     m_settings = std::make_unique<ArchiveSettings>(*dmData, *cdsZoomSetting);
 
-    cdsToothMark = newDataSet(this, QStringLiteral("cdsToothMark"), dspToothMark,
+    cdsToothMark = newDataSet(this, *dmData, QStringLiteral("cdsToothMark"), dspToothMark,
                               QStringLiteral("dspToothMark"));
 
     if (!dialogs) {

@@ -96,10 +96,11 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
     setWindowTitle(QStringLiteral("影像对照"));
     resize(1024, 720);
 
-    FcdsImage = newDataSet(this, QStringLiteral("FcdsImage"), dspImage, QStringLiteral("dspImage"));
+    FcdsImage = newDataSet(this, *dmData, QStringLiteral("FcdsImage"), dspImage,
+                           QStringLiteral("dspImage"));
     PictureRecords::configureProvider(*dspImage);
 
-    cdsZoomSetting = newDataSet(this, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
+    cdsZoomSetting = newDataSet(this, *dmData, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
     // Only the columns this window owns: the archive's column setting and the capture
     // window's video size may change while it is open.

@@ -21,7 +21,7 @@ struct Listing
 Listing list(bool onDemand)
 {
     ClientDataSet ds;
-    DataSetProvider provider;
+    DataSetProvider provider{*dmData};
     ds.setProvider(&provider);
     if (onDemand)
         provider.setBlobsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"));

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         TdmData dm(createBenchDatabase(dir));
         if (!dm.isConnected())
             return 1;
-        PictureDataSet pictures;
+        PictureDataSet pictures(*dmData);
         DefaultPictureDialogs dialogs;
         PictureRecords records(pictures.images, dialogs);
         const auto importMs = [&](const QByteArray& bytes, const char* name) {

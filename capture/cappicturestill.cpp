@@ -124,7 +124,8 @@ TfrmCapPictureStill::TfrmCapPictureStill(QWidget* showPicForm, int patientId,
     setObjectName(QStringLiteral("frmCapPictureStill"));
     setWindowTitle(QStringLiteral("拍摄"));
 
-    cdsImage = newDataSet(this, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
+    cdsImage =
+        newDataSet(this, *dmData, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
     PictureRecords::configureProvider(*dsImage);
     m_dialogs = std::make_unique<DefaultPictureDialogs>();
     m_records = std::make_unique<PictureRecords>(*cdsImage, *m_dialogs);

@@ -779,7 +779,7 @@ void ClientDataSet::setState(State s)
 
 // ---------------------------------------------------------------------------------------------
 
-DataSetProvider::DataSetProvider(QObject* parent) : QObject(parent) {}
+DataSetProvider::DataSetProvider(TdmData& data, QObject* parent) : QObject(parent), m_data(data) {}
 
 void DataSetProvider::setBlobsOnDemand(const QString& table, const QString& keyField,
                                        const QStringList& columns)
@@ -792,32 +792,27 @@ void DataSetProvider::setBlobsOnDemand(const QString& table, const QString& keyF
 void DataSetProvider::setUpdateStatements(const QString& modify, const QString& insert,
                                           const QString& remove)
 {
-    m_handler = [modify, insert, remove](ClientDataSet& source, const DeltaRecord& delta,
-                                         UpdateKind kind, bool& applied) {
+    m_handler = [this, modify, insert, remove](ClientDataSet& source, const DeltaRecord& delta,
+                                               UpdateKind kind, bool& applied) {
         const QString& sql = kind == UpdateKind::Modify   ? modify
                              : kind == UpdateKind::Insert ? insert
                                                           : remove;
-        if (!sql.isEmpty()) {
-            if (!dmData)
-                throw DbError(QStringLiteral("The data module is not created"));
-            dmData->updateData(source, delta, sql);
-        }
+        if (!sql.isEmpty())
+            m_data.updateData(source, delta, sql);
         applied = true;
     };
 }
 
 ResultTable DataSetProvider::fetch(const QString& sql, const QVariantList& params)
 {
-    if (!dmData)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dmData->selectRows(sql, params, blobsOnDemand(), false, m_blobColumns);
+    return m_data.selectRows(sql, params, blobsOnDemand(), false, m_blobColumns);
 }
 
 QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& key)
 {
-    if (!dmData || m_blobTable.isEmpty() || key.isNull())
+    if (m_blobTable.isEmpty() || key.isNull())
         return QVariant();
-    return dmData->selectBlob(m_blobTable, m_keyField, fieldName, key);
+    return m_data.selectBlob(m_blobTable, m_keyField, fieldName, key);
 }
 
 void DataSetProvider::applyChange(ClientDataSet& source, const DeltaRecord& delta)
@@ -830,12 +825,12 @@ void DataSetProvider::applyChange(ClientDataSet& source, const DeltaRecord& delt
         throw DbError(QStringLiteral("A change of %1 was not applied").arg(source.objectName()));
 }
 
-ClientDataSet* newDataSet(QObject* owner, const QString& name, DataSetProvider*& provider,
-                          const QString& providerName)
+ClientDataSet* newDataSet(QObject* owner, TdmData& data, const QString& name,
+                          DataSetProvider*& provider, const QString& providerName)
 {
     auto* ds = new ClientDataSet(owner);
     ds->setObjectName(name);
-    provider = new DataSetProvider(owner);
+    provider = new DataSetProvider(data, owner);
     provider->setObjectName(providerName);
     ds->setProvider(provider);
     return ds;

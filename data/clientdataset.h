@@ -10,6 +10,7 @@
 
 class ClientDataSet;
 class DataSetProvider;
+class TdmData;
 
 enum class FieldType
 {
@@ -240,7 +241,8 @@ public:
     using UpdateHandler = std::function<void(ClientDataSet& source, const DeltaRecord& delta,
                                              UpdateKind kind, bool& applied)>;
 
-    explicit DataSetProvider(QObject* parent = nullptr);
+    // data: the module the statements run through.
+    explicit DataSetProvider(TdmData& data, QObject* parent = nullptr);
 
     void setBeforeUpdateRecord(UpdateHandler handler) { m_handler = std::move(handler); }
     // The usual handler: each kind of change runs its statement through the data module's
@@ -259,12 +261,14 @@ public:
     void applyChange(ClientDataSet& source, const DeltaRecord& delta);
 
 private:
+    TdmData& m_data;
     UpdateHandler m_handler;
     QString m_blobTable;
     QString m_keyField;
     QStringList m_blobColumns;
 };
 
-// A window's dataset and its provider, both owned by owner and named as the window names them.
-ClientDataSet* newDataSet(QObject* owner, const QString& name, DataSetProvider*& provider,
-                          const QString& providerName);
+// A window's dataset and its provider over data, both owned by owner and named as the window
+// names them.
+ClientDataSet* newDataSet(QObject* owner, TdmData& data, const QString& name,
+                          DataSetProvider*& provider, const QString& providerName);

@@ -101,7 +101,7 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
 
     ClientDataSet1 = new ClientDataSet(this);
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
-    m_captionProvider = new DataSetProvider(this);
+    m_captionProvider = new DataSetProvider(*this, this);
     ClientDataSet1->setProvider(m_captionProvider);
 
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);

@@ -53,12 +53,13 @@ TfmBasicInfo::TfmBasicInfo(TdmData& db, QWidget* parent)
     setObjectName(QStringLiteral("fmBasicInfo"));
     setWindowTitle(QStringLiteral("基础资料"));
 
-    cdsUnit = newDataSet(this, QStringLiteral("cdsUnit"), dspUnit, QStringLiteral("dspUnit"));
+    cdsUnit =
+        newDataSet(this, *dmData, QStringLiteral("cdsUnit"), dspUnit, QStringLiteral("dspUnit"));
     dspUnit->setUpdateStatements(kModify, kInsert, kDelete);
-    cdsMedicineList = newDataSet(this, QStringLiteral("cdsMedicineList"), dspMedicineList,
+    cdsMedicineList = newDataSet(this, *dmData, QStringLiteral("cdsMedicineList"), dspMedicineList,
                                  QStringLiteral("dspMedicineList"));
     dspMedicineList->setUpdateStatements(kModify, kInsert, kDelete);
-    cdsCheckDelete = newDataSet(this, QStringLiteral("cdsCheckDelete"), dspCheckDelete,
+    cdsCheckDelete = newDataSet(this, *dmData, QStringLiteral("cdsCheckDelete"), dspCheckDelete,
                                 QStringLiteral("dspCheckDelete"));
 
     buildWindow();

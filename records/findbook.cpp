@@ -107,9 +107,10 @@ TfrmFindBook::TfrmFindBook(QWidget* parent)
     setObjectName(QStringLiteral("frmFindBook"));
     setWindowTitle(QStringLiteral("查找病人"));
 
-    d->cdsFindData = newDataSet(this, QStringLiteral("cdsFindData"), d->dspFindData,
+    d->cdsFindData = newDataSet(this, *dmData, QStringLiteral("cdsFindData"), d->dspFindData,
                                 QStringLiteral("dspFindData"));
-    d->cdsSex = newDataSet(this, QStringLiteral("cdsSex"), d->dspSex, QStringLiteral("dspSex"));
+    d->cdsSex =
+        newDataSet(this, *dmData, QStringLiteral("cdsSex"), d->dspSex, QStringLiteral("dspSex"));
 
     d->RzPanel1 = new CaptionPanel(this);
     d->RzPanel1->setObjectName(QStringLiteral("RzPanel1"));

@@ -60,8 +60,8 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
     setWindowTitle(QStringLiteral("诊疗"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    cdsPatient =
-        newDataSet(this, QStringLiteral("cdsPatient"), dspPatient, QStringLiteral("dspPatient"));
+    cdsPatient = newDataSet(this, *dmData, QStringLiteral("cdsPatient"), dspPatient,
+                            QStringLiteral("dspPatient"));
     PatientStore::configurePatientProvider(*dspPatient);
     cdsPatient->setAppendOnFirstEdit(true);
     cdsPatient->onNewRecord = [](ClientDataSet& ds) {
@@ -77,16 +77,18 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
     };
 
     DataSetProvider* unused = nullptr;
-    cdsSex = newDataSet(this, QStringLiteral("cdsSex"), unused, QStringLiteral("dspSex"));
-    cdsDoctor = newDataSet(this, QStringLiteral("cdsDoctor"), unused, QStringLiteral("dspDoctor"));
-    cdsBloodType =
-        newDataSet(this, QStringLiteral("cdsBloodType"), unused, QStringLiteral("dspBloodType"));
-    cdsUnit = newDataSet(this, QStringLiteral("cdsUnit"), unused, QStringLiteral("dspUnit"));
-    cdsMedicineList = newDataSet(this, QStringLiteral("cdsMedicineList"), dspLookup,
+    cdsSex = newDataSet(this, *dmData, QStringLiteral("cdsSex"), unused, QStringLiteral("dspSex"));
+    cdsDoctor =
+        newDataSet(this, *dmData, QStringLiteral("cdsDoctor"), unused, QStringLiteral("dspDoctor"));
+    cdsBloodType = newDataSet(this, *dmData, QStringLiteral("cdsBloodType"), unused,
+                              QStringLiteral("dspBloodType"));
+    cdsUnit =
+        newDataSet(this, *dmData, QStringLiteral("cdsUnit"), unused, QStringLiteral("dspUnit"));
+    cdsMedicineList = newDataSet(this, *dmData, QStringLiteral("cdsMedicineList"), dspLookup,
                                  QStringLiteral("dspMedicineList"));
 
-    cdsTreating =
-        newDataSet(this, QStringLiteral("cdsTreating"), dspTreating, QStringLiteral("dspTreating"));
+    cdsTreating = newDataSet(this, *dmData, QStringLiteral("cdsTreating"), dspTreating,
+                             QStringLiteral("dspTreating"));
     PatientStore::configureTreatingProvider(*dspTreating);
     cdsTreating->setAppendOnFirstEdit(true);
     cdsTreating->onNewRecord = [this](ClientDataSet& ds) {
@@ -94,8 +96,8 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         ds.setValue(QStringLiteral("FPatientID"), recordKey());
     };
 
-    cdsMedicine =
-        newDataSet(this, QStringLiteral("cdsMedicine"), dspMedicine, QStringLiteral("dspMedicine"));
+    cdsMedicine = newDataSet(this, *dmData, QStringLiteral("cdsMedicine"), dspMedicine,
+                             QStringLiteral("dspMedicine"));
     PatientStore::configureMedicineProvider(*dspMedicine);
     cdsMedicine->onNewRecord = [this](ClientDataSet& ds) {
         if (!cdsTreating->isEmpty())
@@ -112,7 +114,7 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
                                 cdsUnit, QStringLiteral("FINTERID"), QStringLiteral("FNAME"));
 
     DataSetProvider* historyProvider = nullptr;
-    cdsFangAnList = newDataSet(this, QStringLiteral("cdsFangAnList"), historyProvider,
+    cdsFangAnList = newDataSet(this, *dmData, QStringLiteral("cdsFangAnList"), historyProvider,
                                QStringLiteral("dspFangAnList"));
     PatientStore::configureTreatingProvider(*historyProvider);
     cdsFangAnList->addLookupField(QStringLiteral("FDoctorName_Find"), QStringLiteral("FDoctorID"),
@@ -125,8 +127,8 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         });
     };
 
-    cdsMedicineFangAn = newDataSet(this, QStringLiteral("cdsMedicineFangAn"), dspMedicineFangAn,
-                                   QStringLiteral("dspMedicineFangAn"));
+    cdsMedicineFangAn = newDataSet(this, *dmData, QStringLiteral("cdsMedicineFangAn"),
+                                   dspMedicineFangAn, QStringLiteral("dspMedicineFangAn"));
     cdsMedicineFangAn->addLookupField(QStringLiteral("FMedcine_find"), QStringLiteral("FMedicine"),
                                       cdsMedicineList, QStringLiteral("FINTERID"),
                                       QStringLiteral("FNAME"));

@@ -53,7 +53,8 @@ TfrmSelectItem::TfrmSelectItem(int infoType, QWidget* parent)
     setObjectName(QStringLiteral("frmSelectItem"));
     setWindowTitle(en ? QStringLiteral("Select Item") : QStringLiteral("选择项目"));
 
-    d->cdsItem = newDataSet(this, QStringLiteral("cdsItem"), d->dspItem, QStringLiteral("dspItem"));
+    d->cdsItem =
+        newDataSet(this, *dmData, QStringLiteral("cdsItem"), d->dspItem, QStringLiteral("dspItem"));
 
     d->lblFind = new QLabel(en ? QStringLiteral("Find:") : QStringLiteral("查找："), this);
     d->lblFind->setObjectName(QStringLiteral("lblFind"));

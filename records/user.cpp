@@ -61,7 +61,8 @@ TfrmUser::TfrmUser(TdmData& db, QWidget* parent)
     setObjectName(QStringLiteral("frmUser"));
     setWindowTitle(QStringLiteral("用户管理"));
 
-    cdsUser = newDataSet(this, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
+    cdsUser =
+        newDataSet(this, *dmData, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
     dspUser->setUpdateStatements(kModify, kInsert, kDelete);
 
     buildWindow();

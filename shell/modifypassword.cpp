@@ -80,8 +80,8 @@ TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* pare
     connect(btnAbort, &QPushButton::clicked, this,
             guardedSlot(lcShell, [this](bool) { btnAbortClick(); }));
 
-    cdsModifyPassword = newDataSet(this, QStringLiteral("cdsModifyPassword"), dspModifyPassword,
-                                   QStringLiteral("dspModifyPassword"));
+    cdsModifyPassword = newDataSet(this, *dmData, QStringLiteral("cdsModifyPassword"),
+                                   dspModifyPassword, QStringLiteral("dspModifyPassword"));
     dspModifyPassword->setUpdateStatements(
         QStringLiteral("update t_user set FPsw=:FPsw where FInterID=:FInterID"), QString(),
         QString());

@@ -170,9 +170,10 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     connect(btnClose, &QPushButton::clicked, this,
             guardedSlot(lcShell, [this](bool) { btnCloseClick(); }));
 
-    cdsUser = newDataSet(this, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
-    CDSModifyPassword = newDataSet(this, QStringLiteral("CDSModifyPassword"), dspModifyPassword,
-                                   QStringLiteral("dspModifyPassword"));
+    cdsUser =
+        newDataSet(this, *dmData, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
+    CDSModifyPassword = newDataSet(this, *dmData, QStringLiteral("CDSModifyPassword"),
+                                   dspModifyPassword, QStringLiteral("dspModifyPassword"));
 
     guarded(lcShell, [this] { fillAccountList(); });
     applyLanguage();

@@ -44,8 +44,8 @@ TfrmSysSetting::TfrmSysSetting(QWidget* parent) : QDialog(parent)
     grid->addLayout(buttons, 1, 0, 1, 2);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    cdsLanguage =
-        newDataSet(this, QStringLiteral("cdsLanguage"), dspLanguage, QStringLiteral("dspLanguage"));
+    cdsLanguage = newDataSet(this, *dmData, QStringLiteral("cdsLanguage"), dspLanguage,
+                             QStringLiteral("dspLanguage"));
     dspLanguage->setUpdateStatements(
         QStringLiteral("update t_sys set FValue=:FValue where FCatalog=:FCatalog and FKey=:FKey"),
         QString(), QString());

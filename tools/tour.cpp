@@ -10,7 +10,6 @@
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "mainwindow.h"
-#include "startup.h"
 #include "memo.h"
 #include "modifypassword.h"
 #include "picturerecords.h"
@@ -18,6 +17,7 @@
 #include "seeonepatient.h"
 #include "selectitem.h"
 #include "splash.h"
+#include "startup.h"
 #include "syssetting.h"
 #include "takepicture.h"
 #include "testpatterncamera.h"
@@ -130,7 +130,7 @@ QJsonArray widgetList(QWidget* window)
 template <class W> QWidget* overDataset(const QString& sql)
 {
     auto* ds = new ClientDataSet;
-    ds->setProvider(new DataSetProvider(ds));
+    ds->setProvider(new DataSetProvider(*dmData, ds));
     dmData->GetDataset(*ds, sql);
     auto* w = new W(ds);
     ds->setParent(w);
@@ -209,7 +209,7 @@ QWidget* cameraWindow(int mode)
 // A few filed pictures of the sample patient, so the archive shows a real chart.
 void storeSamplePictures()
 {
-    PictureDataSet pictures;
+    PictureDataSet pictures(*dmData);
     DefaultPictureDialogs dialogs;
     PictureRecords records(pictures.images, dialogs);
     const int teeth[] = {16, 16, 36, 46, 0, 0};
@@ -228,7 +228,7 @@ void storeSamplePictures()
 QWidget* compareSamples(int layout)
 {
     ClientDataSet rows;
-    DataSetProvider provider;
+    DataSetProvider provider{*dmData};
     rows.setProvider(&provider);
     dmData->GetDataset(rows, QStringLiteral("select FInterID from t_tooth where FPatientID=90001 "
                                             "and FFileExt is not null order by FInterID"));

@@ -22,7 +22,7 @@ private:
             ArchiveSettings::configureProvider(provider);
             images.setProvider(&provider);
         }
-        DataSetProvider provider;
+        DataSetProvider provider{*dmData};
         ClientDataSet images;
         ArchiveSettings settings;
     };

@@ -126,7 +126,7 @@ private slots:
         m_boxes = std::make_unique<AnsweringPresenter>();
         m_dm = std::make_unique<TdmData>(freshDatabase(m_dir));
         m_images = std::make_unique<ClientDataSet>();
-        m_provider = std::make_unique<DataSetProvider>();
+        m_provider = std::make_unique<DataSetProvider>(*m_dm);
         PictureRecords::configureProvider(*m_provider);
         m_images->setProvider(m_provider.get());
         m_dialogs = Dialogs();
@@ -551,7 +551,7 @@ private slots:
     {
         storeThree();
         ClientDataSet marks;
-        DataSetProvider provider;
+        DataSetProvider provider{*dmData};
         marks.setProvider(&provider);
         QVERIFY(m_records->teethWithPictures(marks, 1).isEmpty());
         PictureRecords::SetImageTooth(1, 16);
@@ -578,7 +578,7 @@ private slots:
         dmData = m_dm.get();
         other.ExcSQL("insert into t_patient (FInterID, FName) values (3, ?)", {"赵六"});
         ClientDataSet images;
-        DataSetProvider provider;
+        DataSetProvider provider{*dmData};
         PictureRecords::configureProvider(provider);
         images.setProvider(&provider);
         PictureRecords records(other, images, m_dialogs);

@@ -53,7 +53,7 @@ private:
     // Stores count pictures of a patient; returns their keys (oldest first).
     QList<int> store(int patient, int count, int tooth = 0, const QDate& date = {})
     {
-        PictureDataSet pictures;
+        PictureDataSet pictures(*dmData);
         PictureRecords records(pictures.images, m_dialogs);
         QList<int> keys;
         for (int i = 0; i < count; ++i) {

@@ -80,7 +80,7 @@ private slots:
         m_boxes = std::make_unique<AnsweringPresenter>();
         m_dm = std::make_unique<TdmData>(freshDatabase(m_dir));
         NoDialogs dialogs;
-        PictureDataSet pictures;
+        PictureDataSet pictures(*dmData);
         PictureRecords records(pictures.images, dialogs);
         for (int i = 0; i < 6; ++i) {
             QImage img(80 + 10 * i, 60, QImage::Format_RGB888);

@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(counter(), before + 1);
 
         ClientDataSet rows;
-        DataSetProvider provider;
+        DataSetProvider provider{*dmData};
         rows.setProvider(&provider);
         m_dm->GetDataset(rows, QStringLiteral("select * from t_tooth"));
         QCOMPARE(rows.value("FInterID").toInt(), before);

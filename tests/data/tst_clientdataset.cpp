@@ -1,5 +1,7 @@
 #include "clientdataset.h"
 #include "dberror.h"
+#include "dmdata.h"
+#include "testutils.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -255,8 +257,10 @@ private slots:
     // Without a handler that applies it, a change fails and stays pending.
     void applyNeedsAHandler()
     {
+        QTemporaryDir dir;
+        TdmData data(freshDatabase(dir));
         ClientDataSet ds;
-        DataSetProvider provider;
+        DataSetProvider provider{data};
         ds.setProvider(&provider);
         ds.openWith(lines());
         ds.deleteRecord();

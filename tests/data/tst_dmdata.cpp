@@ -23,7 +23,7 @@ const char* kUserDelete = "delete from t_user where FInterID=:FInterID";
 struct Table
 {
     ClientDataSet ds;
-    DataSetProvider provider;
+    DataSetProvider provider{*dmData};
 
     Table(const QString& update, const QString& insert, const QString& remove)
     {
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(m_dm->GetScular("select FVideoSizeMode from t_zoomImage where FInterID=1").toInt(),
                  4);
         ClientDataSet ds;
-        DataSetProvider p;
+        DataSetProvider p{*dmData};
         ds.setProvider(&p);
         m_dm->GetDataset(ds, "select * from t_zoomimage");
         // Columns come back in capitals and are found in any case.
@@ -329,7 +329,7 @@ private slots:
         m_dm->ExcSQL_NoInternalTrans("insert into t_user (FInterID, FName) values (9, 'first')");
         QCOMPARE(count("select count(*) from t_user where FInterID=9"), 1);
         ClientDataSet ds;
-        DataSetProvider p;
+        DataSetProvider p{*dmData};
         ds.setProvider(&p);
         m_dm->GetDataset(ds, "select * from t_user");
         m_dm->ExcSQL_NoInternalTrans("insert into t_user (FInterID, FName) values (10, 'second')");
@@ -528,7 +528,7 @@ private slots:
         QVERIFY(m_dm->ExcSQL("insert into t_patient (FInterID, FName, FPicture) values (1, ?, ?)",
                              {name, picture}));
         ClientDataSet ds;
-        DataSetProvider p;
+        DataSetProvider p{*dmData};
         ds.setProvider(&p);
         m_dm->GetDataset(ds, "select * from t_patient where FName=?", {name});
         QCOMPARE(ds.recordCount(), 1);

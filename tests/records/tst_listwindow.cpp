@@ -18,7 +18,7 @@ public:
                      Qt::Dialog)
     {
         DataSetProvider* provider = nullptr;
-        list = newDataSet(this, QStringLiteral("cdsList"), provider, QStringLiteral("dspList"));
+        list = newDataSet(this, db, QStringLiteral("cdsList"), provider, QStringLiteral("dspList"));
         provider->setUpdateStatements(
             QStringLiteral("update t_subMessage set FName=:FName,FUSE=:FUSE where "
                            "FInterID=:FInterID"),

@@ -23,7 +23,7 @@ struct Env
     TdmData dm{freshDatabase(dir)};
     AnsweringPresenter presenter;
     ClientDataSet ds;
-    DataSetProvider provider;
+    DataSetProvider provider{*dmData};
 
     Env() { ds.setProvider(&provider); }
 

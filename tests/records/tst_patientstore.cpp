@@ -11,7 +11,7 @@ struct Env : RecordsEnv
     ClientDataSet* open(const char* name)
     {
         DataSetProvider* provider = nullptr;
-        return newDataSet(&owner, QString::fromLatin1(name), provider,
+        return newDataSet(&owner, *dmData, QString::fromLatin1(name), provider,
                           QStringLiteral("dsp") + QString::fromLatin1(name));
     }
     void patient(int id, const QString& name)
@@ -37,7 +37,7 @@ struct Env : RecordsEnv
     ClientDataSet* patientRow(int key)
     {
         DataSetProvider* provider = nullptr;
-        ClientDataSet* row = newDataSet(&owner, QStringLiteral("cdsPatient"), provider,
+        ClientDataSet* row = newDataSet(&owner, *dmData, QStringLiteral("cdsPatient"), provider,
                                         QStringLiteral("dspPatient"));
         PatientStore::configurePatientProvider(*provider);
         PatientStore::openPatient(dm, *row, key);

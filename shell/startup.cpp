@@ -23,10 +23,10 @@
 #include <QScreen>
 #include <QTimer>
 
-MainWindowFactories programWindows()
+MainWindowFactories programWindows(TdmData& data)
 {
     MainWindowFactories w;
-    w.createTakePicture = [](int patientId) -> QWidget* {
+    w.createTakePicture = [&data](int patientId) -> QWidget* {
         auto* archive = new TfrmTakePicture(patientId);
         QObject::connect(archive, &TfrmTakePicture::captureRequested, archive,
                          [archive](int patient) {
@@ -40,12 +40,12 @@ MainWindowFactories programWindows()
                          });
         return archive;
     };
-    w.createSeeOnePatient = [](int patientId, const QString& selected) -> QWidget* {
+    w.createSeeOnePatient = [&data](int patientId, const QString& selected) -> QWidget* {
         return new TfrmSeeOnePatient(patientId, selected);
     };
-    w.runFindBook = [] { return TfrmFindBook::run(); };
-    w.runBasicInfo = [] { TfmBasicInfo::run(); };
-    w.runUser = [] { TfrmUser::run(); };
+    w.runFindBook = [&data] { return TfrmFindBook::run(); };
+    w.runBasicInfo = [&data] { TfmBasicInfo::run(); };
+    w.runUser = [&data] { TfrmUser::run(); };
     return w;
 }
 
@@ -97,7 +97,7 @@ int runProgram(const StartupOptions& options)
     // later attachment work put them back.
     installQuitSignals();
 
-    auto* frame = new TfrmMain(programWindows());
+    auto* frame = new TfrmMain(programWindows(data));
     main = frame;
     if (data.FLanguageIndex == 1)
         QGuiApplication::setApplicationDisplayName(QStringLiteral("鹊岭"));

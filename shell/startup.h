@@ -5,6 +5,7 @@
 
 class TfrmMain;
 class TfrmSplash;
+class TdmData;
 struct MainWindowFactories;
 
 struct StartupOptions
@@ -20,7 +21,7 @@ struct StartupOptions
 
 // The program's own windows for the main window: the archive, the record, find, dictionary and
 // user windows; the archive's capture and comparison requests open those windows.
-MainWindowFactories programWindows();
+MainWindowFactories programWindows(TdmData& data);
 
 // The program from the single-instance check to the end of the message loop; returns the
 // process exit code. The application object must exist.

@@ -342,7 +342,7 @@ int main(int argc, char** argv)
         {{}, [] { return new TfrmSysSetting; }},
         {{},
          [] {
-             auto* w = new TfrmMain(programWindows());
+             auto* w = new TfrmMain(programWindows(*dmData));
              w->resize(1280, 800);
              return w;
          }},

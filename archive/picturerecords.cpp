@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "memo.h"
 #include "messagebox.h"
+#include "texts.h"
 #include "thumbnail.h"
 #include "transaction.h"
 
@@ -34,74 +35,47 @@ const char* const PictureRecords::kDeleteSql = "delete from t_tooth  where FInte
 
 namespace {
 
-int language()
+// A message for the language given; other languages see none.
+void plain(const char* name, int lang)
 {
-    return dmData ? dmData->FLanguageIndex : 0;
+    const QString message = text(name, lang);
+    if (!message.isEmpty())
+        ShowMessage(message);
 }
 
-// The text for the current language; empty for any other, where nothing is said.
-QString say(const char* chinese, const char* english)
-{
-    const int lang = language();
-    return lang == 1 ? QString::fromUtf8(chinese)
-                     : (lang == 2 ? QString::fromUtf8(english) : QString());
-}
-
-void plain(const char* chinese, const char* english)
-{
-    const QString text = say(chinese, english);
-    if (!text.isEmpty())
-        ShowMessage(text);
-}
-
-void info(const char* chinese, const char* english)
-{
-    ShowInfo(say(chinese, english));
-}
-
-// Why an import was refused, in both languages.
-struct Reason
-{
-    const char* chinese;
-    const char* english;
-};
-
-Reason reasonFor(codec::Fault fault)
+// Why a picture could not be used, by the codec's fault.
+const char* reasonFor(codec::Fault fault)
 {
     switch (fault) {
     case codec::Fault::Empty:
-        return {"文件是空的", "the file is empty"};
+        return "archive.picturerecords.reason.empty";
     case codec::Fault::NotAPicture:
-        return {"文件不是图片", "the file is not a picture"};
+        return "archive.picturerecords.reason.notAPicture";
     case codec::Fault::Truncated:
-        return {"文件不完整（被截断）", "the file is truncated"};
+        return "archive.picturerecords.reason.truncated";
     case codec::Fault::TooLarge:
-        return {"图片尺寸过大", "the picture is too large"};
+        return "archive.picturerecords.reason.pictureTooLarge";
     case codec::Fault::UnknownFormat:
-        return {"未知的图片格式", "the picture format is unknown"};
+        return "archive.picturerecords.reason.unknownFormat";
     case codec::Fault::Damaged:
         break;
     }
-    return {"图片数据已损坏", "the picture data is damaged"};
+    return "archive.picturerecords.reason.damaged";
 }
 
-// The refusal box: the message, then the file and why. Logged in every language.
-void refuseImport(const char* chinese, const char* english, const QString& path,
-                  const Reason& reason, const QString& detail = QString())
+// The refusal box: the message, then the file and why. Logged in English whatever the
+// language.
+void refuseImport(const char* message, const QString& path, const char* reason, int lang,
+                  const QString& detail = QString())
 {
     const QString file = QDir::toNativeSeparators(path);
-    QString logged =
-        QStringLiteral("import refused: %1 - %2").arg(file, QLatin1String(reason.english));
+    QString logged = QStringLiteral("import refused: %1 - %2").arg(file, text(reason, 2));
     if (!detail.isEmpty())
         logged += QStringLiteral(" (%1)").arg(detail);
     qCWarning(lcArchive).noquote() << logged;
-    const int lang = language();
-    if (lang == 1)
-        ShowMessage(QString::fromUtf8(chinese) + QLatin1Char('\n') + file + QStringLiteral("：") +
-                    QString::fromUtf8(reason.chinese));
-    else if (lang == 2)
-        ShowMessage(QString::fromUtf8(english) + QLatin1Char('\n') + file + QStringLiteral(": ") +
-                    QString::fromUtf8(reason.english));
+    const QString shown = text(message, lang);
+    if (!shown.isEmpty())
+        ShowMessage(shown.arg(file, text(reason, lang)));
 }
 
 } // namespace
@@ -131,11 +105,6 @@ bool DefaultPictureDialogs::editMemo(ClientDataSet& images, QString& memo)
 
 PictureRecords::PictureRecords(TdmData& data, ClientDataSet& images, PictureDialogs& dialogs)
     : m_data(data), m_images(images), m_dialogs(dialogs)
-{
-}
-
-PictureRecords::PictureRecords(ClientDataSet& images, PictureDialogs& dialogs)
-    : PictureRecords(*dmData, images, dialogs)
 {
 }
 
@@ -187,12 +156,8 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
 
 PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)
 {
-    QString filter;
-    if (language() == 1)
-        filter = QStringLiteral("jpg 图片文件(*.jpg)|*.jpg|bmp 图片文件(*.bmp)|*.bmp|全部文件|*.*");
-    else if (language() == 2)
-        filter = QStringLiteral("jpg File(*.jpg)|*.jpg|bmp File(*.bmp)|*.bmp|All Files|*.*");
-    const QString path = m_dialogs.openPictureFile(filter);
+    const QString path = m_dialogs.openPictureFile(
+        text("archive.picturerecords.importFilter", m_data.FLanguageIndex));
     if (path.isEmpty())
         return ImportResult::Cancelled;
     return importFile(patientId, path);
@@ -200,31 +165,31 @@ PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)
 
 PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QString& path)
 {
+    const int lang = m_data.FLanguageIndex;
+    const char* const unreadable = "archive.picturerecords.importUnreadable";
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         const QString why = info.exists() ? file.errorString() : QStringLiteral("no such file");
-        refuseImport("所选的文件不存在或格式错误！",
-                     "The selected file does not exist or is malformed！", path,
-                     {"无法打开文件", "the file cannot be opened"}, why);
+        refuseImport("archive.picturerecords.importMissing", path,
+                     "archive.picturerecords.reason.cannotOpen", lang, why);
         return ImportResult::Refused;
     }
     // Nothing is read of a file too big for any picture; the read is bounded as well, in case
     // the file grows in between.
-    const Reason tooBig{"文件大于 256 MB", "the file is larger than 256 MB"};
+    const char* const tooBig = "archive.picturerecords.reason.fileTooLarge";
     if (info.size() > kMaxImportBytes) {
-        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path, tooBig,
-                     QStringLiteral("%1 bytes").arg(info.size()));
+        refuseImport(unreadable, path, tooBig, lang, QStringLiteral("%1 bytes").arg(info.size()));
         return ImportResult::Refused;
     }
     const QByteArray bytes = file.read(kMaxImportBytes + 1);
     if (bytes.size() > kMaxImportBytes) {
-        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path, tooBig);
+        refuseImport(unreadable, path, tooBig, lang);
         return ImportResult::Refused;
     }
     if (file.error() != QFileDevice::NoError) {
-        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path,
-                     {"无法读取文件", "the file cannot be read"}, file.errorString());
+        refuseImport(unreadable, path, "archive.picturerecords.reason.cannotRead", lang,
+                     file.errorString());
         return ImportResult::Refused;
     }
     file.close();
@@ -235,8 +200,7 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     // A picture nobody could show is never stored: preparing it decodes it in full.
     const PreparedPicture picture = preparePictureForImport(bytes, ext);
     if (!picture.ok()) {
-        refuseImport("加载所选文件失败！", "Failed to load the selected file！", path,
-                     reasonFor(picture.fault), picture.error);
+        refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
         return ImportResult::Refused;
     }
     try {
@@ -246,10 +210,9 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
         const QString cause = QString::fromUtf8(e.what());
         qCWarning(lcArchive).noquote()
             << "import not stored:" << QDir::toNativeSeparators(path) << "-" << cause;
-        const QString text = say("影像文件格式错误或其他原因造成保存失败！",
-                                 "Operation failed : Image file format error or other error！");
-        if (!text.isEmpty())
-            ShowMessage(text + QLatin1Char('\n') + cause);
+        const QString message = text("archive.picturerecords.storeFailed", lang);
+        if (!message.isEmpty())
+            ShowMessage(message + QLatin1Char('\n') + cause);
         return ImportResult::StoreFailed;
     }
     return ImportResult::Stored;
@@ -260,19 +223,18 @@ bool PictureRecords::restrictTo(int interId)
     m_images.setFilter(QStringLiteral("FInterID"), interId);
     if (m_images.recordCount() == 1)
         return true;
-    plain("找不到指定的影像！", "Not find the specified image！");
+    plain("archive.picturerecords.pictureNotFound", m_data.FLanguageIndex);
     return false;
 }
 
 void PictureRecords::ExportSelectedImage(const QList<int>& selected)
 {
     if (selected.isEmpty()) {
-        info("必须选择 1 个要导出的影像！", "An image to export must be selected！");
+        ShowInfo(text("archive.picturerecords.exportNoneSelected", m_data.FLanguageIndex));
         return;
     }
     if (selected.size() > 1) {
-        info("选择要导出的影像不能多于 1 个 ！",
-             "Please select the image you want to export no more than one！");
+        ShowInfo(text("archive.picturerecords.exportTooMany", m_data.FLanguageIndex));
         return;
     }
     // Whatever happens below, the dataset is left unrestricted.
@@ -281,12 +243,8 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
         m_orderedByDate = true;
     });
     if (restrictTo(selected.first())) {
-        QString filter;
-        if (language() == 1)
-            filter = QStringLiteral("jpg 图片文件(*.jpg)|*.jpg|bmp 图片文件(*.bmp)|*.bmp");
-        else if (language() == 2)
-            filter = QStringLiteral("jpg file(*.jpg)|*.jpg|bmp file(*.bmp)|*.bmp");
-        const QString name = m_dialogs.savePictureFile(filter);
+        const QString name = m_dialogs.savePictureFile(
+            text("archive.picturerecords.exportFilter", m_data.FLanguageIndex));
         if (!name.isEmpty()) {
             // The stored format decides; the name always gets the stored extension.
             const QString ext = m_images.value(QStringLiteral("FFileExt")).toString().toLower();
@@ -309,10 +267,10 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
                     const QString why = target.errorString();
                     qCWarning(lcArchive).noquote()
                         << "export failed:" << QDir::toNativeSeparators(path) << "-" << why;
-                    if (language() == 1)
-                        ShowMessage(QStringLiteral("无法写入文件 %1：%2").arg(path, why));
-                    else if (language() == 2)
-                        ShowMessage(QStringLiteral("Cannot write %1: %2").arg(path, why));
+                    const QString message =
+                        text("archive.picturerecords.cannotWrite", m_data.FLanguageIndex);
+                    if (!message.isEmpty())
+                        ShowMessage(message.arg(path, why));
                 }
             }
         }
@@ -358,14 +316,14 @@ QString PictureRecords::patientName(int patientId)
         .toString();
 }
 
-void PictureRecords::DeleteImageRecord(int interId)
+void PictureRecords::DeleteImageRecord(TdmData& data, int interId)
 {
-    dmData->ExcSQL(QStringLiteral("delete from t_tooth where FInterID=?"), {interId});
+    data.ExcSQL(QStringLiteral("delete from t_tooth where FInterID=?"), {interId});
 }
 
-void PictureRecords::SetImageTooth(int interId, int toothNumber)
+void PictureRecords::SetImageTooth(TdmData& data, int interId, int toothNumber)
 {
-    dmData->ExcSQL(
+    data.ExcSQL(
         QStringLiteral("update t_tooth set FPositionIndex=? , FToothIndex=? where FInterID=?"),
         {QuadrantOfTooth(toothNumber), toothNumber, interId});
 }
@@ -373,28 +331,26 @@ void PictureRecords::SetImageTooth(int interId, int toothNumber)
 bool PictureRecords::DeleteSelectedImages(const QList<int>& selected)
 {
     if (selected.isEmpty()) {
-        info("请选择要删除的影像文件！", "Please select the image/images you want to delete！");
+        ShowInfo(text("archive.picturerecords.deleteNoneSelected", m_data.FLanguageIndex));
         return false;
     }
     const QString count = QString::number(selected.size());
-    if (!ConfirmWarning(say("确认要删除所选的 %1 个影像文件吗？",
-                            "Do you want to delete the %1  images selected？")
-                            .arg(count)))
+    if (!ConfirmWarning(
+            text("archive.picturerecords.confirmDelete", m_data.FLanguageIndex).arg(count)))
         return false;
     for (int key : selected)
-        DeleteImageRecord(key);
+        DeleteImageRecord(m_data, key);
     return true;
 }
 
 bool PictureRecords::DeleteAllShownImages(const QList<int>& shown)
 {
-    const int lang = language();
-    if ((lang == 1 || lang == 2) &&
-        !ConfirmWarning(say("确实要删除当前显示的所有影像文件吗？",
-                            "Do you want to delete all images displayed on screen？")))
+    // Other languages delete without asking.
+    const QString question = text("archive.picturerecords.confirmDeleteAll", m_data.FLanguageIndex);
+    if (!question.isEmpty() && !ConfirmWarning(question))
         return false;
     for (int key : shown)
-        DeleteImageRecord(key);
+        DeleteImageRecord(m_data, key);
     return true;
 }
 
@@ -402,25 +358,23 @@ bool PictureRecords::AssignSelectedToTooth(const QList<int>& selected, int tooth
 {
     if (selected.isEmpty())
         return false;
-    if (!ConfirmQuestion(say("确定所选择的 %1 个图像属于：第 %2 颗牙齿吗？",
-                             "Do you confirm than the %1 image/images selected is/are belong to "
-                             "the %2 tooth？")
+    if (!ConfirmQuestion(text("archive.picturerecords.confirmAssign", m_data.FLanguageIndex)
                              .arg(selected.size())
                              .arg(toothNumber)))
         return false;
     for (int key : selected)
-        SetImageTooth(key, toothNumber);
+        SetImageTooth(m_data, key, toothNumber);
     return true;
 }
 
 bool PictureRecords::EditSelectedImageMemo(const QList<int>& selected)
 {
     if (selected.isEmpty()) {
-        info("请选择 1 个影像进行备注！", "Please select one image！");
+        ShowInfo(text("archive.picturerecords.memoNoneSelected", m_data.FLanguageIndex));
         return false;
     }
     if (selected.size() > 1) {
-        info("所选的影像不能多于 1 个！", "The selected image can not be more than one！");
+        ShowInfo(text("archive.picturerecords.memoTooMany", m_data.FLanguageIndex));
         return false;
     }
     bool stored = false;

@@ -38,8 +38,6 @@ class PictureRecords
 {
 public:
     PictureRecords(TdmData& data, ClientDataSet& images, PictureDialogs& dialogs);
-    // With the program's data module.
-    PictureRecords(ClientDataSet& images, PictureDialogs& dialogs);
 
     // The picture dataset's provider: the three statements, pictures read on demand.
     static void configureProvider(DataSetProvider& provider);
@@ -86,8 +84,8 @@ public:
     // Empty when there is no such patient.
     QString patientName(int patientId);
 
-    static void DeleteImageRecord(int interId);
-    static void SetImageTooth(int interId, int toothNumber);
+    static void DeleteImageRecord(TdmData& data, int interId);
+    static void SetImageTooth(TdmData& data, int interId, int toothNumber);
 
     // After an export or a memo edit the archive lists its pictures by date.
     bool orderedByDate() const { return m_orderedByDate; }

@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
+#include "texts.h"
 #include "windowmessages.h"
 
 #include <QCloseEvent>
@@ -36,11 +37,6 @@ const QColor kToothGreen(0, 128, 64);
 const QColor kToothBlue(0, 70, 200);
 const QColor kMarkRed(220, 0, 0);
 const QColor kThumbnailBackground(64, 64, 64);
-
-int language()
-{
-    return dmData ? dmData->FLanguageIndex : 0;
-}
 
 } // namespace
 
@@ -106,29 +102,30 @@ void ChartPanel::paintEvent(QPaintEvent* e)
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmTakePicture::TfrmTakePicture(int patientId, QWidget* parent, PictureDialogs* dialogs)
-    : QWidget(parent)
+TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
+                                 PictureDialogs* dialogs)
+    : QWidget(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmTakePicture"));
     setWindowTitle(QStringLiteral("影像档案"));
 
     cdsImage =
-        newDataSet(this, *dmData, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
+        newDataSet(this, m_data, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
     PictureRecords::configureProvider(*dsImage);
 
-    cdsZoomSetting = newDataSet(this, *dmData, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
+    cdsZoomSetting = newDataSet(this, m_data, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
     ArchiveSettings::configureProvider(*dspZoomSetting);
-    m_settings = std::make_unique<ArchiveSettings>(*dmData, *cdsZoomSetting);
+    m_settings = std::make_unique<ArchiveSettings>(m_data, *cdsZoomSetting);
 
-    cdsToothMark = newDataSet(this, *dmData, QStringLiteral("cdsToothMark"), dspToothMark,
+    cdsToothMark = newDataSet(this, m_data, QStringLiteral("cdsToothMark"), dspToothMark,
                               QStringLiteral("dspToothMark"));
 
     if (!dialogs) {
         m_ownDialogs = std::make_unique<DefaultPictureDialogs>();
         dialogs = m_ownDialogs.get();
     }
-    m_records = std::make_unique<PictureRecords>(*dmData, *cdsImage, *dialogs);
+    m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *dialogs);
 
     buildChart();
     ApplyLanguage();
@@ -327,9 +324,7 @@ void TfrmTakePicture::buildChart()
             }));
     connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
                 if (CurrentPatientID < 0) {
-                    ShowInfo(language() == 2
-                                 ? QStringLiteral("Please selecct one medical record first ！")
-                                 : QStringLiteral("请先选择一份病历 ！"));
+                    ShowInfo(text("archive.takepicture.selectRecordFirst", m_data.FLanguageIndex));
                     return;
                 }
                 emit captureRequested(CurrentPatientID);
@@ -395,44 +390,36 @@ void TfrmTakePicture::ApplyLanguage()
 {
     // Without a known language the caption rows fail: reported once, design captions kept.
     guarded(lcArchive, [this] {
-        dmData->ChangeLanguage(RzPanelController, QStringLiteral("ImageCapture"),
-                               QStringLiteral("TopPanel"));
-        dmData->ChangeLanguage(RzCommandPanel, QStringLiteral("ImageCapture"),
-                               QStringLiteral("Commandbar"));
-        dmData->ChangeLanguage(RzToolbar1, QStringLiteral("ImageCapture"),
-                               QStringLiteral("Toolbar"));
-        dmData->SetFormName(this, QStringLiteral("ImageCapture"));
+        m_data.ChangeLanguage(RzPanelController, QStringLiteral("ImageCapture"),
+                              QStringLiteral("TopPanel"));
+        m_data.ChangeLanguage(RzCommandPanel, QStringLiteral("ImageCapture"),
+                              QStringLiteral("Commandbar"));
+        m_data.ChangeLanguage(RzToolbar1, QStringLiteral("ImageCapture"),
+                              QStringLiteral("Toolbar"));
+        m_data.SetFormName(this, QStringLiteral("ImageCapture"));
     });
     // The caption rows name the quadrants face to face; keep them true to the chart shown.
     setQuadrantCaptions();
     ShowPatientName();
     const int current = RzDBComboBox1->currentIndex();
     const QSignalBlocker quiet(RzDBComboBox1);
-    if (language() == 1) {
+    const int lang = m_data.FLanguageIndex;
+    // Another language keeps the entries it has; the first time they are the design's.
+    if (lang == 1 || lang == 2 || RzDBComboBox1->count() == 0) {
+        static const char* const kColumnItems[] = {
+            "archive.takepicture.columns1",       "archive.takepicture.columns2",
+            "archive.takepicture.columns3",       "archive.takepicture.columns4",
+            "archive.takepicture.columns5",       "archive.takepicture.columns6",
+            "archive.takepicture.automaticLayout"};
         RzDBComboBox1->clear();
-        RzDBComboBox1->addItems({QStringLiteral("1 列"), QStringLiteral("2 列"),
-                                 QStringLiteral("3 列"), QStringLiteral("4 列"),
-                                 QStringLiteral("5 列"), QStringLiteral("6 列"),
-                                 QStringLiteral("自动布局")});
-    } else if (language() == 2) {
-        RzDBComboBox1->clear();
-        RzDBComboBox1->addItems({QStringLiteral("1 Column"), QStringLiteral("2 Columns"),
-                                 QStringLiteral("3 Columns"), QStringLiteral("4 Columns"),
-                                 QStringLiteral("5 Columns"), QStringLiteral("6 Columns"),
-                                 QStringLiteral("Automatic layout")});
-    } else if (RzDBComboBox1->count() == 0) {
-        for (int i = 1; i <= 6; ++i)
-            RzDBComboBox1->addItem(QStringLiteral("%1 列").arg(i));
-        RzDBComboBox1->addItem(QStringLiteral("自动布局"));
+        for (const char* item : kColumnItems)
+            RzDBComboBox1->addItem(text(item, lang));
     }
     RzDBComboBox1->setCurrentIndex(current >= 0 ? current : columnSetting());
-    if (language() == 1) {
-        rbFaceToFace->setText(QStringLiteral("面对面模式"));
-        rbSameDirection->setText(QStringLiteral("同一朝向模式"));
-    } else {
-        rbFaceToFace->setText(QStringLiteral("face-to-face "));
-        rbSameDirection->setText(QStringLiteral("watching the same direction "));
-    }
+    // The orientation is named in English in every language but Chinese.
+    const int orientationLang = lang == 1 ? 1 : 2;
+    rbFaceToFace->setText(text("archive.takepicture.faceToFace", orientationLang));
+    rbSameDirection->setText(text("archive.takepicture.sameDirection", orientationLang));
 }
 
 void TfrmTakePicture::setQuadrantCaptions()
@@ -445,7 +432,7 @@ void TfrmTakePicture::setQuadrantCaptions()
     };
     for (const auto& [panel, place] : places) {
         panel->setCode(m_chart.quadrantCode(place));
-        const QString caption = m_chart.quadrantCaption(place, language());
+        const QString caption = m_chart.quadrantCaption(place, m_data.FLanguageIndex);
         if (!caption.isEmpty())
             panel->setCaption(caption);
     }
@@ -572,17 +559,16 @@ void TfrmTakePicture::MarkTeethWithImages(int patientId)
 
 void TfrmTakePicture::ShowPatientName()
 {
-    const int lang = language();
+    const int lang = m_data.FLanguageIndex;
     if (lang != 1 && lang != 2)
         return;
-    lblUserName->setText(lang == 1 ? QStringLiteral("姓名：") : QStringLiteral("Name:"));
+    lblUserName->setText(text("archive.takepicture.nameLabel", lang));
     if (CurrentPatientID >= 0) {
         lblName->setText(m_records->patientName(CurrentPatientID));
     }
     if (CurrentPatientID == 0) {
         lblUserName->clear();
-        lblName->setText(lang == 1 ? QStringLiteral("病情观察室")
-                                   : QStringLiteral("Observation room"));
+        lblName->setText(text("archive.takepicture.observationRoom", lang));
     }
 }
 
@@ -665,13 +651,9 @@ void TfrmTakePicture::CollectSelectedImageIDs()
 void TfrmTakePicture::CompareSelectedImages()
 {
     if (FArrayInteger.isEmpty()) {
-        ShowInfo(language() == 2 ? QStringLiteral("Please select at least one image...")
-                                 : QStringLiteral("请至少选择一个影像..."));
+        ShowInfo(text("archive.takepicture.selectOneToCompare", m_data.FLanguageIndex));
     } else if (FArrayInteger.size() > 6) {
-        ShowInfo(
-            language() == 2
-                ? QStringLiteral("The Images Selected to be contrast should not be more than 6  ！")
-                : QStringLiteral("选择用于对比的影像不能超过 6 个 ！"));
+        ShowInfo(text("archive.takepicture.compareTooMany", m_data.FLanguageIndex));
     } else {
         emit compareRequested(FArrayInteger);
     }

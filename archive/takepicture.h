@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QToolButton;
+class TdmData;
 
 // A panel of the dental chart: a tooth (code 100, its number as caption), a quadrant (1-4),
 // all pictures (1234) or the unassigned ones (5).
@@ -70,8 +71,8 @@ class TfrmTakePicture : public QWidget, public ImageArchiveWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmTakePicture(int patientId, QWidget* parent = nullptr,
-                             PictureDialogs* dialogs = nullptr);
+    TfrmTakePicture(TdmData& data, int patientId, QWidget* parent = nullptr,
+                    PictureDialogs* dialogs = nullptr);
     ~TfrmTakePicture() override;
 
     void ShowThisPatientImages(int patientId, int positionIndex) override;
@@ -131,6 +132,7 @@ private:
         int key;
         TFrameImage* frame;
     };
+    TdmData& m_data;
     std::vector<ThumbnailSlot> m_slots;
     ThumbnailGrid m_grid{QSize(TFrameImage::kDesignWidth, TFrameImage::kDesignHeight)};
     ToothChart m_chart;

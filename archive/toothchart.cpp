@@ -1,5 +1,7 @@
 #include "toothchart.h"
 
+#include "texts.h"
+
 namespace {
 
 // Face to face, screen left to right.
@@ -8,16 +10,10 @@ const int kUpperRow[ToothChart::kColumns] = {18, 17, 16, 15, 14, 13, 12, 11,
 const int kLowerRow[ToothChart::kColumns] = {48, 47, 46, 45, 44, 43, 42, 41,
                                              31, 32, 33, 34, 35, 36, 37, 38};
 
-struct QuadrantName
-{
-    const char* chinese;
-    const char* english;
-};
 // By quadrant code 1-4.
-const QuadrantName kQuadrantNames[] = {{"右上", "Upper Right"},
-                                       {"左上", "Upper Left"},
-                                       {"左下", "Lower Left"},
-                                       {"右下", "Lower Right"}};
+const char* const kQuadrantNames[] = {
+    "archive.toothchart.upperRight", "archive.toothchart.upperLeft", "archive.toothchart.lowerLeft",
+    "archive.toothchart.lowerRight"};
 
 } // namespace
 
@@ -79,10 +75,5 @@ int ToothChart::quadrantCode(QuadrantPlace place) const
 
 QString ToothChart::quadrantCaption(QuadrantPlace place, int language) const
 {
-    const QuadrantName& name = kQuadrantNames[quadrantCode(place) - 1];
-    if (language == 1)
-        return QString::fromUtf8(name.chinese);
-    if (language == 2)
-        return QString::fromUtf8(name.english);
-    return QString();
+    return text(kQuadrantNames[quadrantCode(place) - 1], language);
 }

@@ -7,6 +7,7 @@
 #include "frameimage.h"
 #include "logging.h"
 #include "picturerecords.h"
+#include "texts.h"
 #include "windowmessages.h"
 
 #include <QCheckBox>
@@ -90,17 +91,18 @@ void PercentSplitter::applyPercent()
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(parent)
+TfrmZoomImage::TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* parent)
+    : QDialog(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmZoomImage"));
     setWindowTitle(QStringLiteral("影像对照"));
     resize(1024, 720);
 
-    FcdsImage = newDataSet(this, *dmData, QStringLiteral("FcdsImage"), dspImage,
-                           QStringLiteral("dspImage"));
+    FcdsImage =
+        newDataSet(this, m_data, QStringLiteral("FcdsImage"), dspImage, QStringLiteral("dspImage"));
     PictureRecords::configureProvider(*dspImage);
 
-    cdsZoomSetting = newDataSet(this, *dmData, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
+    cdsZoomSetting = newDataSet(this, m_data, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
     // Only the columns this window owns: the archive's column setting and the capture
     // window's video size may change while it is open.
@@ -113,7 +115,7 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
     buildControls();
     ApplyLanguage();
 
-    dmData->OpenClientDataset(*cdsZoomSetting, QStringLiteral("select * from t_zoomImage"));
+    m_data.OpenClientDataset(*cdsZoomSetting, QStringLiteral("select * from t_zoomImage"));
     if (cdsZoomSetting->fieldIndex(QStringLiteral("FINTERID")) >= 0)
         cdsZoomSetting->setFieldRequired(QStringLiteral("FINTERID"), true);
     cdsZoomSetting->first();
@@ -131,12 +133,12 @@ TfrmZoomImage::TfrmZoomImage(const QList<int>& keys, QWidget* parent) : QDialog(
             marks << QStringLiteral("?");
             params << key;
         }
-        dmData->OpenClientDataset(*FcdsImage,
-                                  QStringLiteral("select * from t_tooth where FInterID in ") +
-                                      QStringLiteral(" (") + marks.join(QLatin1Char(',')) +
-                                      QStringLiteral(")") +
-                                      QStringLiteral(" order by FInterID desc"),
-                                  params);
+        m_data.OpenClientDataset(*FcdsImage,
+                                 QStringLiteral("select * from t_tooth where FInterID in ") +
+                                     QStringLiteral(" (") + marks.join(QLatin1Char(',')) +
+                                     QStringLiteral(")") +
+                                     QStringLiteral(" order by FInterID desc"),
+                                 params);
     }
 
     for (TFrameImage* frame : FArrayFrameImage) {
@@ -528,24 +530,25 @@ void TfrmZoomImage::ApplyLanguage()
 {
     // Without a known language the caption rows fail: reported once, design captions kept.
     guarded(lcArchive, [this] {
-        dmData->SetFormName(this, QStringLiteral("ZoomImage"));
-        dmData->ChangeLanguage(TopPanel, QStringLiteral("ZoomImage"), QStringLiteral("TopPanel"));
-        dmData->ChangeLanguage(Group1, QStringLiteral("ZoomImage"), QStringLiteral("Group1"));
-        dmData->ChangeLanguage(Group2, QStringLiteral("ZoomImage"), QStringLiteral("Group2"));
+        m_data.SetFormName(this, QStringLiteral("ZoomImage"));
+        m_data.ChangeLanguage(TopPanel, QStringLiteral("ZoomImage"), QStringLiteral("TopPanel"));
+        m_data.ChangeLanguage(Group1, QStringLiteral("ZoomImage"), QStringLiteral("Group1"));
+        m_data.ChangeLanguage(Group2, QStringLiteral("ZoomImage"), QStringLiteral("Group2"));
     });
-    QStringList modes;
-    if (dmData->FLanguageIndex == 1) {
-        RzDBComboBox1->setItemText(5, QStringLiteral("全部显示"));
-        modes = {QStringLiteral("缩放模式"), QStringLiteral("匹配框架"), QStringLiteral("匹配高度"),
-                 QStringLiteral("匹配宽度"), QStringLiteral("原始尺寸")};
-    } else if (dmData->FLanguageIndex == 2) {
-        RzDBComboBox1->setItemText(5, QStringLiteral("Show All"));
-        modes = {QStringLiteral("Zoom Percent"), QStringLiteral("Full Page"),
-                 QStringLiteral("Fit Height"), QStringLiteral("Fit Width"),
-                 QStringLiteral("Original Size")};
+    // Another language keeps the entries as they are.
+    const int lang = m_data.FLanguageIndex;
+    const QString all = text("archive.zoomimage.showAll", lang);
+    if (!all.isEmpty())
+        RzDBComboBox1->setItemText(5, all);
+    static const char* const kModes[] = {
+        "archive.zoomimage.zoomPercent", "archive.zoomimage.fullPage",
+        "archive.zoomimage.fitHeight", "archive.zoomimage.fitWidth",
+        "archive.zoomimage.originalSize"};
+    for (int i = 0; i < int(std::size(kModes)); ++i) {
+        const QString mode = text(kModes[i], lang);
+        if (!mode.isEmpty())
+            RzDBCBStrechMode->setItemText(i, mode);
     }
-    for (int i = 0; i < modes.size(); ++i)
-        RzDBCBStrechMode->setItemText(i, modes[i]);
 }
 
 bool TfrmZoomImage::event(QEvent* e)
@@ -565,7 +568,7 @@ void TfrmZoomImage::done(int result)
         // A failed store is reported by the data module; the window closes all the same.
         guarded(lcArchive, [this] {
             cdsZoomSetting->checkBrowseMode();
-            if (cdsZoomSetting->changeCount() > 0 && !dmData->ApplyUpdateCDSToDB({cdsZoomSetting}))
+            if (cdsZoomSetting->changeCount() > 0 && !m_data.ApplyUpdateCDSToDB({cdsZoomSetting}))
                 qCWarning(lcArchive) << "comparison settings not stored";
         });
     }

@@ -15,6 +15,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class TFrameImage;
+class TdmData;
 
 // A splitter that gives a fixed percentage to its first pane, again after every resize, so a
 // layout keeps its proportions at any window size. 0 or 100 collapse one pane.
@@ -41,7 +42,7 @@ class TfrmZoomImage : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmZoomImage(const QList<int>& keys, QWidget* parent = nullptr);
+    TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* parent = nullptr);
     ~TfrmZoomImage() override;
 
     // Layout for a number of pictures: 1 -> "1 x 1", 2 -> "1 x 2", 3-4 -> "2 x 2", else "2 x 3".
@@ -112,6 +113,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    TdmData& m_data;
+
     void buildControls();
     void showSettingsRow();
     void storeSetting(const QString& field, const QVariant& value);

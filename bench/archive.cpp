@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     resetPeak();
     QElapsedTimer t;
     t.start();
-    auto* window = new TfrmTakePicture(1);
+    auto* window = new TfrmTakePicture(dm, 1);
     window->resize(1280, 800);
     window->show();
     QCoreApplication::processEvents();

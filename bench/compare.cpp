@@ -116,7 +116,7 @@ void benchCompareOpen()
     report("compare_open_6x12mp_ms",
            medianMs(
                [&] {
-                   TfrmZoomImage w(keys);
+                   TfrmZoomImage w(dm, keys);
                    w.resize(1280, 800);
                    w.show();
                    QCoreApplication::processEvents();

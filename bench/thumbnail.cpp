@@ -141,9 +141,9 @@ int main(int argc, char** argv)
         TdmData dm(createBenchDatabase(dir));
         if (!dm.isConnected())
             return 1;
-        PictureDataSet pictures(*dmData);
+        PictureDataSet pictures(dm);
         DefaultPictureDialogs dialogs;
-        PictureRecords records(pictures.images, dialogs);
+        PictureRecords records(dm, pictures.images, dialogs);
         const auto importMs = [&](const QByteArray& bytes, const char* name) {
             const QString path = dir.filePath(QString::fromLatin1(name));
             QFile f(path);

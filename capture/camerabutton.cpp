@@ -1,5 +1,7 @@
 #include "camerabutton.h"
 
+#include "texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -129,18 +131,8 @@ QString CameraButton::failureReason(int languageIndex) const
 {
     if (!m_devices.empty() || m_deniedNodes.isEmpty())
         return {};
-    const QString nodes = m_deniedNodes.join(QStringLiteral(", "));
-    if (languageIndex == 1)
-        return QStringLiteral("找到了摄像头的拍照按钮（%1），但当前用户无权读取它。"
-                              "请按说明文件 README 中“摄像头拍照按钮”一节设置 udev 规则，"
-                              "并把用户加入 video 组。")
-            .arg(nodes);
-    if (languageIndex == 2)
-        return QStringLiteral("The camera's snapshot button was found (%1), but this user may "
-                              "not read it. Set up the udev rule from the README section "
-                              "\"Camera snapshot button\" and add the user to the video group.")
-            .arg(nodes);
-    return {};
+    const QString reason = text("capture.camerabutton.notReadable", languageIndex);
+    return reason.isEmpty() ? reason : reason.arg(m_deniedNodes.join(QStringLiteral(", ")));
 }
 
 std::vector<int> CameraButton::openDescriptors() const

@@ -8,6 +8,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
+#include "texts.h"
 #include "thumbnail.h"
 #include "videopipeline.h"
 #include "videowindow.h"
@@ -51,11 +52,6 @@ QString& recordingDirectory()
 {
     static QString dir;
     return dir;
-}
-
-int language()
-{
-    return dmData ? dmData->FLanguageIndex : 0;
 }
 
 // Halfway values go to the even neighbour, as the size rule asks.
@@ -109,26 +105,28 @@ void TfrmCapPictureStill::setRecordingDirectory(const QString& dir)
     recordingDirectory() = dir;
 }
 
-TfrmCapPictureStill::TfrmCapPictureStill(QWidget* showPicForm, int patientId, QWidget* parent)
-    : TfrmCapPictureStill(showPicForm, patientId, openEquipment(),
+TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, int patientId,
+                                         QWidget* parent)
+    : TfrmCapPictureStill(data, showPicForm, patientId, openEquipment(),
                           std::make_unique<MonitorDeviceSource>(), parent)
 {
 }
 
-TfrmCapPictureStill::TfrmCapPictureStill(QWidget* showPicForm, int patientId,
+TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, int patientId,
                                          std::unique_ptr<Equipment> equipment,
                                          std::unique_ptr<VideoDeviceSource> devices,
                                          QWidget* parent)
-    : QDialog(parent), m_equipment(std::move(equipment)), m_devices(std::move(devices))
+    : QDialog(parent), m_data(data), m_equipment(std::move(equipment)),
+      m_devices(std::move(devices))
 {
     setObjectName(QStringLiteral("frmCapPictureStill"));
     setWindowTitle(QStringLiteral("拍摄"));
 
     cdsImage =
-        newDataSet(this, *dmData, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
+        newDataSet(this, m_data, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
     PictureRecords::configureProvider(*dsImage);
     m_dialogs = std::make_unique<DefaultPictureDialogs>();
-    m_records = std::make_unique<PictureRecords>(*cdsImage, *m_dialogs);
+    m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *m_dialogs);
 
     FilterGraph1 = new VideoPipeline(this);
     FilterGraph1->setObjectName(QStringLiteral("FilterGraph1"));
@@ -321,28 +319,16 @@ void TfrmCapPictureStill::buildControls()
 
 void TfrmCapPictureStill::ChangeLanguage()
 {
-    struct Texts
-    {
-        const char* caption;
-        const char* close;
-        const char* source;
-        const char* size;
-        const char* photograph;
-        const char* recording;
-    };
-    static const Texts chinese{"采样", "关闭", "视频源：", "尺寸", "拍照模式", "录像模式"};
-    static const Texts english{
-        "Sampling", "Close", "Input Source:", "Size", "Photograph", "Recording"};
-    const int lang = language();
+    // Another language keeps the design captions.
+    const int lang = m_data.FLanguageIndex;
     if (lang != 1 && lang != 2)
         return;
-    const Texts& t = lang == 1 ? chinese : english;
-    setWindowTitle(QString::fromUtf8(t.caption));
-    pnlClose->setCaption(QString::fromUtf8(t.close));
-    Label1->setText(QString::fromUtf8(t.source));
-    RzMenuButton1->setText(QString::fromUtf8(t.size));
-    m_modeItems[0]->setText(QString::fromUtf8(t.photograph));
-    m_modeItems[1]->setText(QString::fromUtf8(t.recording));
+    setWindowTitle(text("capture.cappicturestill.caption", lang));
+    pnlClose->setCaption(text("capture.cappicturestill.close", lang));
+    Label1->setText(text("capture.cappicturestill.source", lang));
+    RzMenuButton1->setText(text("capture.cappicturestill.size", lang));
+    m_modeItems[0]->setText(text("capture.cappicturestill.photograph", lang));
+    m_modeItems[1]->setText(text("capture.cappicturestill.recording", lang));
 }
 
 void TfrmCapPictureStill::ListVideoInputDevices(QComboBox* items)
@@ -408,12 +394,10 @@ void TfrmCapPictureStill::SetAviRecorderMode()
         return;
     m_playerShown = false;
     if (!FilterGraph1->startRecording(SysDev[index], VideoWindow1->size(), file)) {
-        const int lang = language();
-        if (lang == 1)
-            ShowMessage(QStringLiteral("录像文件无法写入：%1").arg(QDir::toNativeSeparators(file)));
-        else if (lang == 2)
-            ShowMessage(QStringLiteral("The recording file cannot be written: %1")
-                            .arg(QDir::toNativeSeparators(file)));
+        const QString message =
+            text("capture.cappicturestill.recordingNotWritable", m_data.FLanguageIndex);
+        if (!message.isEmpty())
+            ShowMessage(message.arg(QDir::toNativeSeparators(file)));
     }
 }
 
@@ -421,7 +405,7 @@ int TfrmCapPictureStill::LoadVideoSizeMode()
 {
     QVariant v;
     try {
-        v = dmData->GetScular(
+        v = m_data.GetScular(
             QStringLiteral("select FVIDEOSIZEMODE from T_ZOOMIMAGE where FInterID=1"));
     } catch (const DbError&) {
         return 8;
@@ -434,8 +418,8 @@ int TfrmCapPictureStill::LoadVideoSizeMode()
 void TfrmCapPictureStill::SaveVideoSizeMode(int tag)
 {
     // Only the window's own column: the others belong to the archive and comparison windows.
-    dmData->ExcSQL(QStringLiteral("update T_ZOOMIMAGE set FVIDEOSIZEMODE=? where FinterID=1"),
-                   {tag});
+    m_data.ExcSQL(QStringLiteral("update T_ZOOMIMAGE set FVIDEOSIZEMODE=? where FinterID=1"),
+                  {tag});
 }
 
 void TfrmCapPictureStill::CheckVideoSizeItem(int tag)
@@ -620,16 +604,12 @@ void TfrmCapPictureStill::InitEquipmentD()
         Timer1->start();
         return;
     }
-    QString text = m_equipment ? m_equipment->failureReason(language()) : QString();
-    if (text.isEmpty()) {
-        const int lang = language();
-        if (lang == 1)
-            text = QStringLiteral("没有发现配套的摄像头!");
-        else if (lang == 2)
-            text = QStringLiteral("The Matching Camera not found!");
-    }
+    const int lang = m_data.FLanguageIndex;
+    QString message = m_equipment ? m_equipment->failureReason(lang) : QString();
+    if (message.isEmpty())
+        message = text("capture.cappicturestill.cameraNotFound", lang);
     Timer1->stop();
-    ShowMessage(text);
+    ShowMessage(message);
 }
 
 void TfrmCapPictureStill::Timer1Timer()
@@ -672,8 +652,7 @@ bool TfrmCapPictureStill::HarewareTakePicture()
         const QByteArray smallImage = MakeThumbnail(bitmap);
         const QByteArray bigImage = codec::encodeBmp(bitmap);
         if (smallImage.isEmpty() || bigImage.isEmpty())
-            throw DbError(language() == 2 ? QStringLiteral("The picture cannot be encoded.")
-                                          : QStringLiteral("无法生成图片文件。"));
+            throw DbError(text("capture.cappicturestill.cannotEncode", m_data.FLanguageIndex));
         const int key =
             m_records->storeNewPicture(FPatientID, bigImage, QStringLiteral(".bmp"), smallImage);
         PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, key);

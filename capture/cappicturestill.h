@@ -24,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QToolButton;
+class TdmData;
 class TVideoWindow;
 class VideoPipeline;
 
@@ -49,9 +50,11 @@ class TfrmCapPictureStill : public QDialog
     Q_OBJECT
 public:
     // The hand-piece from openEquipment() and the cameras the device monitor reports.
-    TfrmCapPictureStill(QWidget* showPicForm, int patientId, QWidget* parent = nullptr);
+    TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, int patientId,
+                        QWidget* parent = nullptr);
     // Given hand-piece (nullptr: none was found) and camera list.
-    TfrmCapPictureStill(QWidget* showPicForm, int patientId, std::unique_ptr<Equipment> equipment,
+    TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, int patientId,
+                        std::unique_ptr<Equipment> equipment,
                         std::unique_ptr<VideoDeviceSource> devices, QWidget* parent = nullptr);
     ~TfrmCapPictureStill() override;
 
@@ -120,6 +123,7 @@ private:
     void showPlayerFrame(const QImage& frame);
     void openPlayerIfRecorded();
 
+    TdmData& m_data;
     QLabel* Label1 = nullptr;
     QComboBox* cbInputDev = nullptr;
     QPushButton* RzMenuButton1 = nullptr;

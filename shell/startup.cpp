@@ -27,15 +27,15 @@ MainWindowFactories programWindows(TdmData& data)
 {
     MainWindowFactories w;
     w.createTakePicture = [&data](int patientId) -> QWidget* {
-        auto* archive = new TfrmTakePicture(patientId);
+        auto* archive = new TfrmTakePicture(data, patientId);
         QObject::connect(archive, &TfrmTakePicture::captureRequested, archive,
-                         [archive](int patient) {
-                             TfrmCapPictureStill capture(archive, patient);
+                         [archive, &data](int patient) {
+                             TfrmCapPictureStill capture(data, archive, patient);
                              capture.exec();
                          });
         QObject::connect(archive, &TfrmTakePicture::compareRequested, archive,
-                         [](const QList<int>& keys) {
-                             TfrmZoomImage compare(keys);
+                         [&data](const QList<int>& keys) {
+                             TfrmZoomImage compare(data, keys);
                              compare.exec();
                          });
         return archive;

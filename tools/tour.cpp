@@ -191,7 +191,7 @@ QWidget* cameraWindow(int mode)
     second.friendlyName = QStringLiteral("USB 2.0 Camera");
     second.pattern = QStringLiteral("ball");
     auto* w = new TfrmCapPictureStill(
-        nullptr, 90001, std::make_unique<TourHandpiece>(),
+        *dmData, nullptr, 90001, std::make_unique<TourHandpiece>(),
         std::make_unique<TestPatternDevices>(QList<TestPatternCamera>{camera, second}));
     w->show();
     settle();
@@ -211,14 +211,14 @@ void storeSamplePictures()
 {
     PictureDataSet pictures(*dmData);
     DefaultPictureDialogs dialogs;
-    PictureRecords records(pictures.images, dialogs);
+    PictureRecords records(*dmData, pictures.images, dialogs);
     const int teeth[] = {16, 16, 36, 46, 0, 0};
     for (int i = 0; i < 6; ++i) {
         const QImage img = samplePicture(i);
         const int key = records.storeNewPicture(90001, codec::encodeJpeg(img, 90),
                                                 QStringLiteral(".jpg"), MakeThumbnail(img));
         if (teeth[i] != 0)
-            PictureRecords::SetImageTooth(key, teeth[i]);
+            PictureRecords::SetImageTooth(*dmData, key, teeth[i]);
     }
     dmData->ExcSQL(QStringLiteral("update t_tooth set FMemo=? where FToothIndex=36"),
                    {QStringLiteral("龋齿 caries")});
@@ -235,7 +235,7 @@ QWidget* compareSamples(int layout)
     QList<int> keys;
     for (rows.first(); !rows.eof(); rows.next())
         keys << rows.value(QStringLiteral("FInterID")).toInt();
-    auto* w = new TfrmZoomImage(keys.mid(0, 6));
+    auto* w = new TfrmZoomImage(*dmData, keys.mid(0, 6));
     w->resize(1280, 800);
     w->RzDBComboBox1->setCurrentIndex(layout);
     w->ArrangeFrames(layout);
@@ -358,13 +358,13 @@ int main(int argc, char** argv)
          }},
         {{},
          [] {
-             auto* w = new TfrmTakePicture(90001);
+             auto* w = new TfrmTakePicture(*dmData, 90001);
              w->resize(1280, 760);
              return w;
          }},
         {QStringLiteral(".same-direction"),
          [] {
-             auto* w = new TfrmTakePicture(90001);
+             auto* w = new TfrmTakePicture(*dmData, 90001);
              w->resize(1280, 760);
              w->show();
              settle();
@@ -374,7 +374,7 @@ int main(int argc, char** argv)
          }},
         {QStringLiteral(".observation-room"),
          [] {
-             auto* w = new TfrmTakePicture(0);
+             auto* w = new TfrmTakePicture(*dmData, 0);
              w->resize(1280, 760);
              return w;
          }},

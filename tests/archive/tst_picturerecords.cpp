@@ -130,7 +130,7 @@ private slots:
         PictureRecords::configureProvider(*m_provider);
         m_images->setProvider(m_provider.get());
         m_dialogs = Dialogs();
-        m_records = std::make_unique<PictureRecords>(*m_images, m_dialogs);
+        m_records = std::make_unique<PictureRecords>(*m_dm, *m_images, m_dialogs);
         list();
     }
     void cleanup()
@@ -534,8 +534,8 @@ private slots:
         QFETCH(int, tooth);
         QFETCH(QList<int>, keys);
         storeThree();
-        PictureRecords::SetImageTooth(2, 36);
-        PictureRecords::SetImageTooth(3, 37);
+        PictureRecords::SetImageTooth(*m_dm, 2, 36);
+        PictureRecords::SetImageTooth(*m_dm, 3, 37);
         const QImage img = pattern(32, 24);
         m_records->storeNewPicture(1, codec::encodeJpeg(img, 90), ".jpg", MakeThumbnail(img));
         m_records->storeNewPicture(2, codec::encodeJpeg(img, 90), ".jpg", MakeThumbnail(img));
@@ -554,9 +554,9 @@ private slots:
         DataSetProvider provider{*dmData};
         marks.setProvider(&provider);
         QVERIFY(m_records->teethWithPictures(marks, 1).isEmpty());
-        PictureRecords::SetImageTooth(1, 16);
-        PictureRecords::SetImageTooth(2, 16);
-        PictureRecords::SetImageTooth(3, 41);
+        PictureRecords::SetImageTooth(*m_dm, 1, 16);
+        PictureRecords::SetImageTooth(*m_dm, 2, 16);
+        PictureRecords::SetImageTooth(*m_dm, 3, 41);
         QList<int> teeth = m_records->teethWithPictures(marks, 1);
         std::sort(teeth.begin(), teeth.end());
         QCOMPARE(teeth, (QList<int>{16, 41}));

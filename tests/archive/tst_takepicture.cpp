@@ -53,8 +53,8 @@ private:
     // Stores count pictures of a patient; returns their keys (oldest first).
     QList<int> store(int patient, int count, int tooth = 0, const QDate& date = {})
     {
-        PictureDataSet pictures(*dmData);
-        PictureRecords records(pictures.images, m_dialogs);
+        PictureDataSet pictures(*m_dm);
+        PictureRecords records(*m_dm, pictures.images, m_dialogs);
         QList<int> keys;
         for (int i = 0; i < count; ++i) {
             QImage img(64, 48, QImage::Format_RGB888);
@@ -62,7 +62,7 @@ private:
             const int key = records.storeNewPicture(patient, codec::encodeJpeg(img, 90), ".jpg",
                                                     MakeThumbnail(img));
             if (tooth)
-                PictureRecords::SetImageTooth(key, tooth);
+                PictureRecords::SetImageTooth(*m_dm, key, tooth);
             if (date.isValid())
                 m_dm->ExcSQL("update t_tooth set FDate=? where FInterID=?",
                              {date.addDays(-i), key});
@@ -72,7 +72,7 @@ private:
     }
     std::unique_ptr<TfrmTakePicture> open(int patient)
     {
-        auto w = std::make_unique<TfrmTakePicture>(patient, nullptr, &m_dialogs);
+        auto w = std::make_unique<TfrmTakePicture>(*m_dm, patient, nullptr, &m_dialogs);
         connect(w.get(), &TfrmTakePicture::compareRequested, this,
                 [this](const QList<int>& keys) { m_compared << keys; });
         w->resize(1280, 760);
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
         QCOMPARE(w->findChild<QPushButton*>("btnImport")->text(), QStringLiteral("导入"));
         try {
-            TfrmZoomImage compare(QList<int>{});
+            TfrmZoomImage compare(*m_dm, QList<int>{});
             QCOMPARE(compare.findChild<QPushButton*>("btnClose")->text(), QStringLiteral("关闭"));
         } catch (...) {
             QFAIL("the comparison window let its caption failure escape");

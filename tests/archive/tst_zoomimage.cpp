@@ -53,7 +53,7 @@ private:
 
     std::unique_ptr<TfrmZoomImage> open(const QList<int>& keys)
     {
-        auto w = std::make_unique<TfrmZoomImage>(keys);
+        auto w = std::make_unique<TfrmZoomImage>(*m_dm, keys);
         w->resize(1200, 800);
         w->show();
         QCoreApplication::processEvents();
@@ -80,8 +80,8 @@ private slots:
         m_boxes = std::make_unique<AnsweringPresenter>();
         m_dm = std::make_unique<TdmData>(freshDatabase(m_dir));
         NoDialogs dialogs;
-        PictureDataSet pictures(*dmData);
-        PictureRecords records(pictures.images, dialogs);
+        PictureDataSet pictures(*m_dm);
+        PictureRecords records(*m_dm, pictures.images, dialogs);
         for (int i = 0; i < 6; ++i) {
             QImage img(80 + 10 * i, 60, QImage::Format_RGB888);
             img.fill(QColor(40 * i, 120, 200));
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(m_dm->ExcSQL(delivered));
         const auto restore = qScopeGuard([&] { m_dm->ExcSQL(delivered); });
         NoDialogs dialogs;
-        auto archive = std::make_unique<TfrmTakePicture>(1, nullptr, &dialogs);
+        auto archive = std::make_unique<TfrmTakePicture>(*m_dm, 1, nullptr, &dialogs);
         archive->show();
         auto compare = open(m_keys.mid(0, 2));
         choose(archive->findChild<QComboBox*>("RzDBComboBox1"), 2);

@@ -176,7 +176,7 @@ private:
         if (withHandpiece)
             equipment = std::make_unique<ScriptedHandpiece>(m_hand);
         auto w = std::make_unique<TfrmCapPictureStill>(
-            &m_archive, patient, std::move(equipment),
+            *m_dm, &m_archive, patient, std::move(equipment),
             std::make_unique<TestPatternDevices>(twoCameras()));
         w->show();
         return w;
@@ -497,7 +497,7 @@ private slots:
     void programListsOnlyMonitoredCameras()
     {
         const QList<VideoDevice> monitored = MonitorDeviceSource().devices();
-        TfrmCapPictureStill w(&m_archive, 1);
+        TfrmCapPictureStill w(*m_dm, &m_archive, 1);
         w.show();
         QCOMPARE(devices(w)->count(), monitored.size());
         for (int i = 0; i < monitored.size(); ++i)
@@ -612,7 +612,8 @@ private slots:
         fake.reset();
         {
             auto w = std::make_unique<TfrmCapPictureStill>(
-                &m_archive, 1, openEquipment(), std::make_unique<TestPatternDevices>(twoCameras()));
+                *m_dm, &m_archive, 1, openEquipment(),
+                std::make_unique<TestPatternDevices>(twoCameras()));
             w->show();
             QVERIFY(m_boxes->shown.isEmpty());
             QCOMPARE(fake.callCount("InitEquipment"), 1);
@@ -630,7 +631,8 @@ private slots:
         fake.setInitResult(0);
         {
             auto w = std::make_unique<TfrmCapPictureStill>(
-                &m_archive, 1, openEquipment(), std::make_unique<TestPatternDevices>(twoCameras()));
+                *m_dm, &m_archive, 1, openEquipment(),
+                std::make_unique<TestPatternDevices>(twoCameras()));
             w->show();
             QCOMPARE(m_boxes->texts(), QStringList{"The Matching Camera not found!"});
         }
@@ -781,14 +783,15 @@ private slots:
     void archiveListsNewPictureMeanwhile()
     {
         m_dm->ExcSQL("insert into t_patient (FInterID, FName) values (1, ?)", {"王五"});
-        TfrmTakePicture archive(1);
+        TfrmTakePicture archive(*m_dm, 1);
         archive.resize(1280, 760);
         archive.show();
         QList<int> shownWhileOpen;
         bool ran = false;
         connect(&archive, &TfrmTakePicture::captureRequested, this, [&](int patientId) {
             ran = true;
-            TfrmCapPictureStill w(&archive, patientId, std::make_unique<ScriptedHandpiece>(m_hand),
+            TfrmCapPictureStill w(*m_dm, &archive, patientId,
+                                  std::make_unique<ScriptedHandpiece>(m_hand),
                                   std::make_unique<TestPatternDevices>(twoCameras()));
             QTimer::singleShot(0, &w, [&] {
                 pick(w, 0);

@@ -20,6 +20,10 @@ private slots:
             << "platform.box.error" << 0 << QStringLiteral("发生错误");
         QTest::newRow("other: design text")
             << "platform.box.question" << 3 << QStringLiteral("征询用户");
+        QTest::newRow("Nothing: Chinese")
+            << "archive.toothchart.upperRight" << 1 << QStringLiteral("右上");
+        QTest::newRow("none: nothing") << "archive.toothchart.upperRight" << 0 << QString();
+        QTest::newRow("other: nothing") << "archive.toothchart.upperRight" << 3 << QString();
     }
     void picksByLanguage()
     {

@@ -8,6 +8,7 @@
 #include "listrow.h"
 #include "logging.h"
 #include "messagebox.h"
+#include "texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -43,10 +44,8 @@ DataGrid* makeList(QWidget* parent, const char* name, const QString& column, con
 
 } // namespace
 
-TfmBasicInfo::TfmBasicInfo(QWidget* parent) : TfmBasicInfo(*dmData, parent) {}
-
-TfmBasicInfo::TfmBasicInfo(TdmData& db, QWidget* parent)
-    : ListWindow(db, kNewKey, parent,
+TfmBasicInfo::TfmBasicInfo(TdmData& data, QWidget* parent)
+    : ListWindow(data, kNewKey, parent,
                  Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                      Qt::WindowCloseButtonHint)
 {
@@ -54,22 +53,22 @@ TfmBasicInfo::TfmBasicInfo(TdmData& db, QWidget* parent)
     setWindowTitle(QStringLiteral("基础资料"));
 
     cdsUnit =
-        newDataSet(this, *dmData, QStringLiteral("cdsUnit"), dspUnit, QStringLiteral("dspUnit"));
+        newDataSet(this, m_data, QStringLiteral("cdsUnit"), dspUnit, QStringLiteral("dspUnit"));
     dspUnit->setUpdateStatements(kModify, kInsert, kDelete);
-    cdsMedicineList = newDataSet(this, *dmData, QStringLiteral("cdsMedicineList"), dspMedicineList,
+    cdsMedicineList = newDataSet(this, m_data, QStringLiteral("cdsMedicineList"), dspMedicineList,
                                  QStringLiteral("dspMedicineList"));
     dspMedicineList->setUpdateStatements(kModify, kInsert, kDelete);
-    cdsCheckDelete = newDataSet(this, *dmData, QStringLiteral("cdsCheckDelete"), dspCheckDelete,
+    cdsCheckDelete = newDataSet(this, m_data, QStringLiteral("cdsCheckDelete"), dspCheckDelete,
                                 QStringLiteral("dspCheckDelete"));
 
     buildWindow();
 
     guarded(lcRecords, [this] {
-        m_db.GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
-                                                 "order by FInterID asc "));
-        m_db.GetDataset(*cdsMedicineList,
-                        QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
-                                       "FInterID asc "));
+        m_data.GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
+                                                   "order by FInterID asc "));
+        m_data.GetDataset(*cdsMedicineList,
+                          QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
+                                         "FInterID asc "));
     });
     edtName->setMaxLength(nameLength(*cdsUnit));
 
@@ -137,27 +136,25 @@ void TfmBasicInfo::buildWindow()
             guardedSlot(lcRecords, [this](int) { pageChange(); }));
 }
 
-void TfmBasicInfo::run(QWidget* parent)
+void TfmBasicInfo::run(TdmData& data, QWidget* parent)
 {
-    TfmBasicInfo w(parent);
+    TfmBasicInfo w(data, parent);
     w.exec();
 }
 
 void TfmBasicInfo::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        m_db.SetFormName(this, QStringLiteral("BasicInfo"));
-        m_db.ChangeLanguage(GridUnit, QStringLiteral("BasicInfo"), QStringLiteral("Grid1"));
-        m_db.ChangeLanguage(GridMedicine, QStringLiteral("BasicInfo"), QStringLiteral("Grid2"));
-        m_db.ChangeLanguage(RzPanel1, QStringLiteral("BasicInfo"), QStringLiteral("BottomPanel"));
+        m_data.SetFormName(this, QStringLiteral("BasicInfo"));
+        m_data.ChangeLanguage(GridUnit, QStringLiteral("BasicInfo"), QStringLiteral("Grid1"));
+        m_data.ChangeLanguage(GridMedicine, QStringLiteral("BasicInfo"), QStringLiteral("Grid2"));
+        m_data.ChangeLanguage(RzPanel1, QStringLiteral("BasicInfo"), QStringLiteral("BottomPanel"));
     });
-    const int lang = m_db.FLanguageIndex;
-    if (lang == 1) {
-        cxPageControl1->setTabText(0, QStringLiteral("单位"));
-        cxPageControl1->setTabText(1, QStringLiteral("处方药"));
-    } else if (lang == 2) {
-        cxPageControl1->setTabText(0, QStringLiteral("Unit"));
-        cxPageControl1->setTabText(1, QStringLiteral("Medicine"));
+    // In any other language the tabs keep their design captions.
+    const int lang = m_data.FLanguageIndex;
+    if (const QString unit = text("records.basicinfo.tabUnit", lang); !unit.isEmpty()) {
+        cxPageControl1->setTabText(0, unit);
+        cxPageControl1->setTabText(1, text("records.basicinfo.tabMedicine", lang));
     }
     setItemLabel();
 }
@@ -177,11 +174,11 @@ void TfmBasicInfo::pageChange()
 
 void TfmBasicInfo::setItemLabel()
 {
-    const int lang = m_db.FLanguageIndex;
-    if (lang == 1)
-        lblItem->setText(FInfoType == 5 ? QStringLiteral("药品名称") : QStringLiteral("药品单位"));
-    else if (lang == 2)
-        lblItem->setText(FInfoType == 5 ? QStringLiteral("Medicine") : QStringLiteral("Unit"));
+    const QString caption =
+        text(FInfoType == 5 ? "records.basicinfo.itemMedicine" : "records.basicinfo.itemUnit",
+             m_data.FLanguageIndex);
+    if (!caption.isEmpty())
+        lblItem->setText(caption);
 }
 
 QList<QWidget*> TfmBasicInfo::inputs() const
@@ -222,22 +219,19 @@ void TfmBasicInfo::deleteCurrent()
     const QVariant key = currentKey(*ds);
     if (key.isNull())
         return;
-    m_db.OpenClientDataset(*cdsCheckDelete,
-                           FInfoType == 5
-                               ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
-                               : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
-                           {key});
+    m_data.OpenClientDataset(*cdsCheckDelete,
+                             FInfoType == 5
+                                 ? QStringLiteral("select 1 from t_medicine where FMedicine=?  ")
+                                 : QStringLiteral("select 1 from t_medicine where FUnitID=?  "),
+                             {key});
     if (!cdsCheckDelete->isEmpty()) {
-        const int lang = m_db.FLanguageIndex;
-        if (lang == 1)
-            ShowMessage(QStringLiteral("该项目已经被引用，不能删除"));
-        else if (lang == 2)
-            ShowMessage(
-                QStringLiteral("The Item selected is already referenced and can not be deleted!"));
+        if (const QString why = text("records.basicinfo.inUse", m_data.FLanguageIndex);
+            !why.isEmpty())
+            ShowMessage(why);
         return;
     }
     ds->deleteRecord();
-    if (!m_db.ApplyUpdateCDSToDB({ds})) {
+    if (!m_data.ApplyUpdateCDSToDB({ds})) {
         qCWarning(lcRecords) << "dictionary entry" << key << "not deleted";
         withdrawChanges(*ds, key); // still stored: show it again
     }

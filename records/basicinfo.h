@@ -19,11 +19,10 @@ class TfmBasicInfo : public ListWindow
 {
     Q_OBJECT
 public:
-    explicit TfmBasicInfo(QWidget* parent = nullptr);
-    explicit TfmBasicInfo(TdmData& db, QWidget* parent = nullptr);
+    explicit TfmBasicInfo(TdmData& data, QWidget* parent = nullptr);
 
     // Shows the window modally.
-    static void run(QWidget* parent = nullptr);
+    static void run(TdmData& data, QWidget* parent = nullptr);
 
     // The caption routine: tables rows, then the tab captions.
     void applyLanguage() override;

@@ -99,18 +99,18 @@ struct TfrmFindBook::Private
     }
 };
 
-TfrmFindBook::TfrmFindBook(QWidget* parent)
+TfrmFindBook::TfrmFindBook(TdmData& data, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      d(new Private)
+      m_data(data), d(new Private)
 {
     setObjectName(QStringLiteral("frmFindBook"));
     setWindowTitle(QStringLiteral("查找病人"));
 
-    d->cdsFindData = newDataSet(this, *dmData, QStringLiteral("cdsFindData"), d->dspFindData,
+    d->cdsFindData = newDataSet(this, m_data, QStringLiteral("cdsFindData"), d->dspFindData,
                                 QStringLiteral("dspFindData"));
     d->cdsSex =
-        newDataSet(this, *dmData, QStringLiteral("cdsSex"), d->dspSex, QStringLiteral("dspSex"));
+        newDataSet(this, m_data, QStringLiteral("cdsSex"), d->dspSex, QStringLiteral("dspSex"));
 
     d->RzPanel1 = new CaptionPanel(this);
     d->RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
@@ -151,7 +151,7 @@ TfrmFindBook::TfrmFindBook(QWidget* parent)
 
     d->cxGrid1DBTableView1 = new DataGrid(this);
     d->cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    const bool english = dmData && dmData->FLanguageIndex == 2;
+    const bool english = m_data.FLanguageIndex == 2;
     // Fixed widths that fit a mobile number or an identity card; the name takes the rest.
     const struct
     {
@@ -204,15 +204,15 @@ TfrmFindBook::TfrmFindBook(QWidget* parent)
     guarded(lcRecords, [&] {
         if (english) {
             // Every sex row, named in English where it has an English name.
-            dmData->GetDataset(*d->cdsSex,
-                               QStringLiteral("select FName, coalesce(nullif(FName_Eng, ''), "
-                                              "FName) as FNAME_ENG from t_subMessage where "
-                                              "FTypeID=1"));
+            m_data.GetDataset(*d->cdsSex,
+                              QStringLiteral("select FName, coalesce(nullif(FName_Eng, ''), "
+                                             "FName) as FNAME_ENG from t_subMessage where "
+                                             "FTypeID=1"));
             d->cdsFindData->addLookupField(QStringLiteral("FSEX_ENG"), QStringLiteral("FSEX"),
                                            d->cdsSex, QStringLiteral("FNAME"),
                                            QStringLiteral("FNAME_ENG"));
         }
-        dmData->OpenClientDataset(*d->cdsFindData, kFindBaseSQL);
+        m_data.OpenClientDataset(*d->cdsFindData, kFindBaseSQL);
     });
     d->cxGrid1DBTableView1->setDataSet(d->cdsFindData);
     applyLanguage();
@@ -227,9 +227,9 @@ TfrmFindBook::~TfrmFindBook()
     d = nullptr;
 }
 
-int TfrmFindBook::run(QWidget* parent)
+int TfrmFindBook::run(TdmData& data, QWidget* parent)
 {
-    TfrmFindBook w(parent);
+    TfrmFindBook w(data, parent);
     w.exec();
     return w.FindPatientID;
 }
@@ -237,18 +237,18 @@ int TfrmFindBook::run(QWidget* parent)
 void TfrmFindBook::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        dmData->ChangeLanguage(d->RzPanel1, QStringLiteral("find"), QStringLiteral("Panel"));
-        dmData->ChangeLanguage(d->cxGrid1DBTableView1, QStringLiteral("find"),
-                               QStringLiteral("Grid"));
-        dmData->ChangeLanguage(this, QStringLiteral("find"), QStringLiteral("Form"));
-        dmData->SetFormName(this, QStringLiteral("find"));
+        m_data.ChangeLanguage(d->RzPanel1, QStringLiteral("find"), QStringLiteral("Panel"));
+        m_data.ChangeLanguage(d->cxGrid1DBTableView1, QStringLiteral("find"),
+                              QStringLiteral("Grid"));
+        m_data.ChangeLanguage(this, QStringLiteral("find"), QStringLiteral("Form"));
+        m_data.SetFormName(this, QStringLiteral("find"));
     });
 }
 
 void TfrmFindBook::search()
 {
     const BoundSql s = patientSearch(d->edtFind->text(), d->chkFuzzy->isChecked(), d->field());
-    dmData->OpenClientDataset(*d->cdsFindData, s.sql, s.params);
+    m_data.OpenClientDataset(*d->cdsFindData, s.sql, s.params);
 }
 
 void TfrmFindBook::btnShowAllClick()

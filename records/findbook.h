@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class TdmData;
+
 // The listing statement of the find window: every patient with a key above 0.
 extern const QString kFindBaseSQL;
 
@@ -26,13 +28,13 @@ class TfrmFindBook : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmFindBook(QWidget* parent = nullptr);
+    explicit TfrmFindBook(TdmData& data, QWidget* parent = nullptr);
     ~TfrmFindBook() override;
 
     int FindPatientID = -1;
 
     // Convenience for callers: shows the window modally and returns FindPatientID.
-    static int run(QWidget* parent = nullptr);
+    static int run(TdmData& data, QWidget* parent = nullptr);
 
 protected:
     bool event(QEvent* e) override;
@@ -44,6 +46,7 @@ private:
     void btnShowAllClick();
     void gridDblClick();
 
+    TdmData& m_data;
     struct Private;
     Private* d;
 };

@@ -22,9 +22,9 @@ const QString kEdit = QStringLiteral("edit");
 
 } // namespace
 
-ListWindow::ListWindow(TdmData& db, const QString& newKeySql, QWidget* parent,
+ListWindow::ListWindow(TdmData& data, const QString& newKeySql, QWidget* parent,
                        Qt::WindowFlags flags)
-    : QDialog(parent, flags), m_db(db), m_newKeySql(newKeySql)
+    : QDialog(parent, flags), m_data(data), m_newKeySql(newKeySql)
 {
 }
 
@@ -178,9 +178,9 @@ void ListWindow::btnSaveClick()
     ClientDataSet* list = currentList();
     if (!inserting && list->isEmpty())
         return;
-    const bool stored = storeListRow(m_db, *list, [&] {
+    const bool stored = storeListRow(m_data, *list, [&] {
         if (inserting) {
-            const QVariant key = m_db.GetScular(m_newKeySql);
+            const QVariant key = m_data.GetScular(m_newKeySql);
             list->append();
             list->setValue(QStringLiteral("FInterID"), key);
         } else {

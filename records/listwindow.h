@@ -30,7 +30,7 @@ public:
 
 protected:
     // newKeySql reads the key a new row takes.
-    ListWindow(TdmData& db, const QString& newKeySql, QWidget* parent, Qt::WindowFlags flags);
+    ListWindow(TdmData& data, const QString& newKeySql, QWidget* parent, Qt::WindowFlags flags);
 
     // The eight buttons, children of parent (whose captions they share), and the in-use box.
     void makeButtons(QWidget* parent);
@@ -70,7 +70,7 @@ protected:
 
     bool event(QEvent* e) override;
 
-    TdmData& m_db;
+    TdmData& m_data;
     bool m_input = false; // the inputs are open for typing
     QCheckBox* chkUse = nullptr;
     QPushButton* btnPrior = nullptr;

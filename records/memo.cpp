@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "namedwidgets.h"
+#include "texts.h"
 #include "windowmessages.h"
 
 #include <QHBoxLayout>
@@ -41,10 +42,10 @@ int memoLength(const ClientDataSet* ds)
 
 } // namespace
 
-TfrmMemo::TfrmMemo(ClientDataSet* dataset, QWidget* parent)
+TfrmMemo::TfrmMemo(TdmData& data, ClientDataSet* dataset, QWidget* parent)
     // A title but no system buttons: the window is left with OK or Cancel only.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      FClientDataset(dataset)
+      FClientDataset(dataset), m_data(data)
 {
     setObjectName(QStringLiteral("frmMemo"));
     setWindowTitle(QStringLiteral("备注"));
@@ -89,8 +90,8 @@ TfrmMemo::TfrmMemo(ClientDataSet* dataset, QWidget* parent)
 void TfrmMemo::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        dmData->ChangeLanguage(this, QStringLiteral("Memo"), QStringLiteral("Form"));
-        dmData->SetFormName(this, QStringLiteral("Memo"));
+        m_data.ChangeLanguage(this, QStringLiteral("Memo"), QStringLiteral("Form"));
+        m_data.SetFormName(this, QStringLiteral("Memo"));
     });
 }
 
@@ -116,11 +117,11 @@ bool TfrmMemo::event(QEvent* e)
     return QDialog::event(e);
 }
 
-TfrmPatientMemo::TfrmPatientMemo(ClientDataSet* patientDataset, QWidget* parent)
+TfrmPatientMemo::TfrmPatientMemo(TdmData& data, ClientDataSet* patientDataset, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
-      FclientDataset(patientDataset)
+      FclientDataset(patientDataset), m_data(data)
 {
     setObjectName(QStringLiteral("frmPatientMemo"));
     setWindowTitle(QStringLiteral("记事簿"));
@@ -140,11 +141,10 @@ TfrmPatientMemo::TfrmPatientMemo(ClientDataSet* patientDataset, QWidget* parent)
     layout->addLayout(strip);
     resize(560, 420);
     // No caption rows for the notebook: its three texts follow the language here.
-    if (dmData && dmData->FLanguageIndex == 2) {
-        setWindowTitle(QStringLiteral("Notebook"));
-        btnSave->setText(QStringLiteral("Save"));
-        btnCancel->setText(QStringLiteral("Cancel"));
-    }
+    const int lang = m_data.FLanguageIndex;
+    setWindowTitle(text("records.patientmemo.title", lang));
+    btnSave->setText(text("records.patientmemo.save", lang));
+    btnCancel->setText(text("records.patientmemo.cancel", lang));
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmPatientMemo::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPatientMemo::btnCancelClick);
@@ -165,7 +165,7 @@ void TfrmPatientMemo::btnSaveClick()
         // The module stores in its own guarded transaction, posts the edit in progress, reports
         // a failing store itself and keeps the change pending; the window stays open so that
         // nothing typed is lost.
-        stored = dmData->ApplyUpdateCDSToDB({FclientDataset});
+        stored = m_data.ApplyUpdateCDSToDB({FclientDataset});
     } catch (const std::exception& e) {
         qCWarning(lcRecords).noquote() << "notebook not stored:" << e.what();
         ShowMessage(QString::fromUtf8(e.what()));

@@ -6,6 +6,7 @@
 class ClientDataSet;
 class QPlainTextEdit;
 class QPushButton;
+class TdmData;
 
 // Edits the remark of the current row of a picture dataset. The window only reports the
 // confirmed text; the caller stores it.
@@ -13,7 +14,7 @@ class TfrmMemo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmMemo(ClientDataSet* dataset, QWidget* parent = nullptr);
+    TfrmMemo(TdmData& data, ClientDataSet* dataset, QWidget* parent = nullptr);
 
     // The caption routine: the window's buttons and its title.
     void applyLanguage();
@@ -29,6 +30,7 @@ private:
     void btnOKClick();
     void btnCancelClick();
 
+    TdmData& m_data;
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -40,7 +42,7 @@ class TfrmPatientMemo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmPatientMemo(ClientDataSet* patientDataset, QWidget* parent = nullptr);
+    TfrmPatientMemo(TdmData& data, ClientDataSet* patientDataset, QWidget* parent = nullptr);
 
     ClientDataSet* FclientDataset = nullptr;
 
@@ -48,6 +50,7 @@ private:
     void btnSaveClick();
     void btnCancelClick();
 
+    TdmData& m_data;
     QPlainTextEdit* DBMemo1 = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnCancel = nullptr;

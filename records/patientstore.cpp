@@ -6,6 +6,7 @@
 #include "transaction.h"
 
 #include "logging.h"
+#include "texts.h"
 
 namespace PatientStore {
 
@@ -103,11 +104,8 @@ void setKey(ClientDataSet& ds, const QVariant& key)
 // The refusal of a save whose key counter row is missing or empty, in the user's language.
 QString missingCounterMessage(const TdmData& db, const QString& counter)
 {
-    if (db.FLanguageIndex == 1)
-        return QStringLiteral("编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！")
-            .arg(counter);
-    return QStringLiteral("The key counter [%1] is missing or empty in t_maxID; nothing was saved!")
-        .arg(counter);
+    // English in any language but Chinese.
+    return text("records.patientstore.missingCounter", db.FLanguageIndex == 1 ? 1 : 2).arg(counter);
 }
 
 // The next key of a counter. A missing row or an empty value would read as key 0, which is the

@@ -16,6 +16,7 @@
 #include "namedwidgets.h"
 #include "patientstore.h"
 #include "selectitem.h"
+#include "texts.h"
 #include "windowmessages.h"
 
 #include <QAction>
@@ -52,15 +53,29 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
+// A message with one value in it; a message the language has not stays empty.
+QString filledIn(const QString& message, const QString& value)
+{
+    return message.isEmpty() ? message : message.arg(value);
+}
+
+// Shows a message the language has; nothing for the others.
+void showIfAny(const QString& message)
+{
+    if (!message.isEmpty())
+        ShowMessage(message);
+}
+
 } // namespace
 
-TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(parent)
+TfrmSeeOnePatient::TfrmSeeOnePatient(TdmData& data, int patientId, QWidget* parent)
+    : QWidget(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmSeeOnePatient"));
     setWindowTitle(QStringLiteral("诊疗"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    cdsPatient = newDataSet(this, *dmData, QStringLiteral("cdsPatient"), dspPatient,
+    cdsPatient = newDataSet(this, m_data, QStringLiteral("cdsPatient"), dspPatient,
                             QStringLiteral("dspPatient"));
     PatientStore::configurePatientProvider(*dspPatient);
     cdsPatient->setAppendOnFirstEdit(true);
@@ -77,17 +92,17 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
     };
 
     DataSetProvider* unused = nullptr;
-    cdsSex = newDataSet(this, *dmData, QStringLiteral("cdsSex"), unused, QStringLiteral("dspSex"));
+    cdsSex = newDataSet(this, m_data, QStringLiteral("cdsSex"), unused, QStringLiteral("dspSex"));
     cdsDoctor =
-        newDataSet(this, *dmData, QStringLiteral("cdsDoctor"), unused, QStringLiteral("dspDoctor"));
-    cdsBloodType = newDataSet(this, *dmData, QStringLiteral("cdsBloodType"), unused,
+        newDataSet(this, m_data, QStringLiteral("cdsDoctor"), unused, QStringLiteral("dspDoctor"));
+    cdsBloodType = newDataSet(this, m_data, QStringLiteral("cdsBloodType"), unused,
                               QStringLiteral("dspBloodType"));
     cdsUnit =
-        newDataSet(this, *dmData, QStringLiteral("cdsUnit"), unused, QStringLiteral("dspUnit"));
-    cdsMedicineList = newDataSet(this, *dmData, QStringLiteral("cdsMedicineList"), dspLookup,
+        newDataSet(this, m_data, QStringLiteral("cdsUnit"), unused, QStringLiteral("dspUnit"));
+    cdsMedicineList = newDataSet(this, m_data, QStringLiteral("cdsMedicineList"), dspLookup,
                                  QStringLiteral("dspMedicineList"));
 
-    cdsTreating = newDataSet(this, *dmData, QStringLiteral("cdsTreating"), dspTreating,
+    cdsTreating = newDataSet(this, m_data, QStringLiteral("cdsTreating"), dspTreating,
                              QStringLiteral("dspTreating"));
     PatientStore::configureTreatingProvider(*dspTreating);
     cdsTreating->setAppendOnFirstEdit(true);
@@ -96,7 +111,7 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         ds.setValue(QStringLiteral("FPatientID"), recordKey());
     };
 
-    cdsMedicine = newDataSet(this, *dmData, QStringLiteral("cdsMedicine"), dspMedicine,
+    cdsMedicine = newDataSet(this, m_data, QStringLiteral("cdsMedicine"), dspMedicine,
                              QStringLiteral("dspMedicine"));
     PatientStore::configureMedicineProvider(*dspMedicine);
     cdsMedicine->onNewRecord = [this](ClientDataSet& ds) {
@@ -114,7 +129,7 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
                                 cdsUnit, QStringLiteral("FINTERID"), QStringLiteral("FNAME"));
 
     DataSetProvider* historyProvider = nullptr;
-    cdsFangAnList = newDataSet(this, *dmData, QStringLiteral("cdsFangAnList"), historyProvider,
+    cdsFangAnList = newDataSet(this, m_data, QStringLiteral("cdsFangAnList"), historyProvider,
                                QStringLiteral("dspFangAnList"));
     PatientStore::configureTreatingProvider(*historyProvider);
     cdsFangAnList->addLookupField(QStringLiteral("FDoctorName_Find"), QStringLiteral("FDoctorID"),
@@ -127,7 +142,7 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
         });
     };
 
-    cdsMedicineFangAn = newDataSet(this, *dmData, QStringLiteral("cdsMedicineFangAn"),
+    cdsMedicineFangAn = newDataSet(this, m_data, QStringLiteral("cdsMedicineFangAn"),
                                    dspMedicineFangAn, QStringLiteral("dspMedicineFangAn"));
     cdsMedicineFangAn->addLookupField(QStringLiteral("FMedcine_find"), QStringLiteral("FMedicine"),
                                       cdsMedicineList, QStringLiteral("FINTERID"),
@@ -169,8 +184,9 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, QWidget* parent) : QWidget(p
     ApplyLanguage();
 }
 
-TfrmSeeOnePatient::TfrmSeeOnePatient(int patientId, const QString& selectedImages, QWidget* parent)
-    : TfrmSeeOnePatient(patientId, parent)
+TfrmSeeOnePatient::TfrmSeeOnePatient(TdmData& data, int patientId, const QString& selectedImages,
+                                     QWidget* parent)
+    : TfrmSeeOnePatient(data, patientId, parent)
 {
     FStrArraySelectedImageIndex = selectedImages;
 }
@@ -183,11 +199,6 @@ int TfrmSeeOnePatient::recordKey() const
         return -1;
     const QVariant key = cdsPatient->value(QStringLiteral("FInterID"));
     return key.isNull() ? -1 : key.toInt();
-}
-
-int TfrmSeeOnePatient::language() const
-{
-    return dmData ? dmData->FLanguageIndex : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -514,54 +525,54 @@ void TfrmSeeOnePatient::buildHistoryTab(QWidget* page)
 
 void TfrmSeeOnePatient::LoadLookups()
 {
-    PatientStore::loadLookup(*dmData, *cdsSex, 1);
-    PatientStore::loadLookup(*dmData, *cdsDoctor, 2);
-    PatientStore::loadLookup(*dmData, *cdsUnit, 4);
-    PatientStore::loadLookup(*dmData, *cdsMedicineList, 5);
-    PatientStore::loadLookup(*dmData, *cdsBloodType, 3);
+    PatientStore::loadLookup(m_data, *cdsSex, 1);
+    PatientStore::loadLookup(m_data, *cdsDoctor, 2);
+    PatientStore::loadLookup(m_data, *cdsUnit, 4);
+    PatientStore::loadLookup(m_data, *cdsMedicineList, 5);
+    PatientStore::loadLookup(m_data, *cdsBloodType, 3);
 }
 
 void TfrmSeeOnePatient::ReloadMedicineLookups()
 {
-    PatientStore::loadLookup(*dmData, *cdsUnit, 4);
-    PatientStore::loadLookup(*dmData, *cdsMedicineList, 5);
+    PatientStore::loadLookup(m_data, *cdsUnit, 4);
+    PatientStore::loadLookup(m_data, *cdsMedicineList, 5);
 }
 
 void TfrmSeeOnePatient::openPatient(int patientId)
 {
-    PatientStore::openPatient(*dmData, *cdsPatient, patientId);
+    PatientStore::openPatient(m_data, *cdsPatient, patientId);
 }
 
 void TfrmSeeOnePatient::bindSexCombo()
 {
     delete fieldBinding(cmbSex);
-    bindLookupComboBox(cmbSex, cdsPatient, QStringLiteral("FSexID"), cdsSex,
-                       QStringLiteral("FINTERID"),
-                       language() == 2 ? QStringLiteral("FNAME_ENG") : QStringLiteral("FNAME"));
+    bindLookupComboBox(
+        cmbSex, cdsPatient, QStringLiteral("FSexID"), cdsSex, QStringLiteral("FINTERID"),
+        m_data.FLanguageIndex == 2 ? QStringLiteral("FNAME_ENG") : QStringLiteral("FNAME"));
 }
 
 void TfrmSeeOnePatient::OpenEmptyTreatment(int patientId)
 {
-    PatientStore::openEmptyTreatment(*dmData, *cdsTreating, *cdsMedicine, patientId);
+    PatientStore::openEmptyTreatment(m_data, *cdsTreating, *cdsMedicine, patientId);
 }
 
 void TfrmSeeOnePatient::LoadTreatmentHistory(int patientId)
 {
-    PatientStore::openTreatmentHistory(*dmData, *cdsFangAnList, patientId);
+    PatientStore::openTreatmentHistory(m_data, *cdsFangAnList, patientId);
     if (cdsFangAnList->isEmpty())
-        PatientStore::openNoPrescriptions(*dmData, *cdsMedicineFangAn);
+        PatientStore::openNoPrescriptions(m_data, *cdsMedicineFangAn);
     else
         LoadHistoryPrescriptions(cdsFangAnList->value(QStringLiteral("FInterID")).toInt());
 }
 
 void TfrmSeeOnePatient::LoadHistoryPrescriptions(int treatingId)
 {
-    PatientStore::openPrescriptions(*dmData, *cdsMedicineFangAn, recordKey(), treatingId);
+    PatientStore::openPrescriptions(m_data, *cdsMedicineFangAn, recordKey(), treatingId);
 }
 
 void TfrmSeeOnePatient::LoadTreatmentForEdit(int patientId, int treatingId)
 {
-    PatientStore::openTreatment(*dmData, *cdsTreating, *cdsMedicine, patientId, treatingId);
+    PatientStore::openTreatment(m_data, *cdsTreating, *cdsMedicine, patientId, treatingId);
 }
 
 void TfrmSeeOnePatient::InitPatientData(int patientId)
@@ -634,32 +645,27 @@ void TfrmSeeOnePatient::ApplyLanguage()
                                                            {panelMedicine1, "panelMedicine1"},
                                                            {panelTreatment1, "panelTreatment1"}};
         for (const auto& [panel, key] : panels)
-            dmData->ChangeLanguage(panel, catalog, QString::fromLatin1(key));
-        dmData->ChangeLanguage(cxGrid1, catalog, QStringLiteral("Grid1"));
-        dmData->ChangeLanguage(cxGrid2, catalog, QStringLiteral("Grid2"));
-        dmData->ChangeLanguage(cxGrid3, catalog, QStringLiteral("Grid3"));
-        dmData->SetFormName(this, catalog);
+            m_data.ChangeLanguage(panel, catalog, QString::fromLatin1(key));
+        m_data.ChangeLanguage(cxGrid1, catalog, QStringLiteral("Grid1"));
+        m_data.ChangeLanguage(cxGrid2, catalog, QStringLiteral("Grid2"));
+        m_data.ChangeLanguage(cxGrid3, catalog, QStringLiteral("Grid3"));
+        m_data.SetFormName(this, catalog);
     });
-    const int lang = language();
+    // In any other language the texts below keep their design captions.
+    const int lang = m_data.FLanguageIndex;
     if (lang != 1 && lang != 2)
         return;
-    const bool zh = lang == 1;
-    PageControl1->setTabText(0, zh ? QStringLiteral("病人信息")
-                                   : QStringLiteral("Patient Information"));
-    PageControl1->setTabText(1, zh ? QStringLiteral("当次诊疗") : QStringLiteral("Treatment"));
-    PageControl1->setTabText(2, zh ? QStringLiteral("历次诊疗方案查询")
-                                   : QStringLiteral("Treatment History"));
-    PageControl2->setTabText(0,
-                             zh ? QStringLiteral("基本信息") : QStringLiteral("Basic Infomation"));
-    btnRefresh->setText(zh ? QStringLiteral("刷新数据") : QStringLiteral("Refresh Data"));
-    btnDeleteHistory->setText(zh ? QStringLiteral("删除当前方案")
-                                 : QStringLiteral("Delete Current record"));
-    btnEditHistory->setText(zh ? QStringLiteral("编辑当前方案")
-                               : QStringLiteral("Edit Current record"));
-    btnNewTreatment->setText(zh ? QStringLiteral("新增方案") : QStringLiteral("New Treatment"));
-    actAddMedicine->setText(zh ? QStringLiteral("添加处方") : QStringLiteral("Add prescription"));
-    actDeleteMedicine->setText(zh ? QStringLiteral("删除处方")
-                                  : QStringLiteral("Delete prescription"));
+    const auto caption = [lang](const char* name) { return text(name, lang); };
+    PageControl1->setTabText(0, caption("records.seeonepatient.tabPatient"));
+    PageControl1->setTabText(1, caption("records.seeonepatient.tabTreatment"));
+    PageControl1->setTabText(2, caption("records.seeonepatient.tabHistory"));
+    PageControl2->setTabText(0, caption("records.seeonepatient.tabBasicInfo"));
+    btnRefresh->setText(caption("records.seeonepatient.refresh"));
+    btnDeleteHistory->setText(caption("records.seeonepatient.deleteHistory"));
+    btnEditHistory->setText(caption("records.seeonepatient.editHistory"));
+    btnNewTreatment->setText(caption("records.seeonepatient.newTreatment"));
+    actAddMedicine->setText(caption("records.seeonepatient.addPrescription"));
+    actDeleteMedicine->setText(caption("records.seeonepatient.deletePrescription"));
     bindSexCombo();
 }
 
@@ -679,7 +685,7 @@ void TfrmSeeOnePatient::btnSaveClick()
     const bool isNew = recordKey() == -1;
     // A failure goes on to the error path: the write was rolled back, and the dentist must not
     // think it stored.
-    const int key = PatientStore::savePatient(*dmData, *cdsPatient, FStrArraySelectedImageIndex);
+    const int key = PatientStore::savePatient(m_data, *cdsPatient, FStrArraySelectedImageIndex);
     if (isNew) {
         CurrentPatientID = key;
         // The pictures now belong to this patient; a later new record must not take them.
@@ -690,7 +696,7 @@ void TfrmSeeOnePatient::btnSaveClick()
 
 void TfrmSeeOnePatient::CheckPatientSaved(int patientId)
 {
-    if (PatientStore::patientStored(*dmData, patientId))
+    if (PatientStore::patientStored(m_data, patientId))
         SetNewPatientMode(false);
 }
 
@@ -698,27 +704,18 @@ void TfrmSeeOnePatient::btnDeleteClick()
 {
     const QString name =
         cdsPatient->isEmpty() ? QString() : cdsPatient->value(QStringLiteral("FName")).toString();
-    const int lang = language();
-    const QString question =
-        lang == 1
-            ? QStringLiteral("删除当前[%1]病例，将同时删除与该病例关联的牙齿照片！是否要删除?")
-                  .arg(name)
-        : lang == 2 ? QStringLiteral("Delete current Medical records of [%1]，should delete the "
-                                     "teeth pictures as well！Would you want to continue ?")
-                          .arg(name)
-                    : QString();
-    if (!ConfirmWarning(question))
+    const int lang = m_data.FLanguageIndex;
+    if (!ConfirmWarning(filledIn(text("records.seeonepatient.confirmDeletePatient", lang), name)))
         return;
     // The patient shown and asked about, whatever another window has made current since.
     const int key = recordKey();
     try {
-        PatientStore::deletePatient(*dmData, key);
+        PatientStore::deletePatient(m_data, key);
     } catch (const std::exception& e) {
         qCWarning(lcRecords).noquote() << "deleting patient" << key << "failed:" << e.what();
-        if (lang == 1)
-            ShowMessage(QStringLiteral("删除出错!原因:") + QString::fromUtf8(e.what()));
-        else if (lang == 2)
-            ShowMessage(QStringLiteral("Delete failed! Reason:") + QString::fromUtf8(e.what()));
+        if (const QString failed = text("records.seeonepatient.deleteFailed", lang);
+            !failed.isEmpty())
+            ShowMessage(failed + QString::fromUtf8(e.what()));
         return;
     }
     if (CurrentPatientID == key || CurrentPatientID == -10)
@@ -729,28 +726,18 @@ void TfrmSeeOnePatient::btnDeleteClick()
 
 void TfrmSeeOnePatient::btnImportClick()
 {
-    const int lang = language();
-    const QString filter =
-        lang == 1
-            ? QStringLiteral("jpg 图片文件(*.jpg)|*.jpg|bmp 图片文件(*.bmp)|*.bmp|全部文件|*.*")
-        : lang == 2 ? QStringLiteral("jpg File(*.jpg)|*.jpg|bmp File(*.bmp)|*.bmp|All Files|*.*")
-                    : QString();
+    const int lang = m_data.FLanguageIndex;
+    const QString filter = text("records.seeonepatient.photoFilter", lang);
     const QString path = openPhotoDialog ? openPhotoDialog(filter) : QString();
     if (path.isEmpty())
         return;
-    const auto say = [lang](const char* zh, const char* en) {
-        if (lang == 1)
-            ShowMessage(QString::fromUtf8(zh));
-        else if (lang == 2)
-            ShowMessage(QString::fromUtf8(en));
-    };
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
-        say("所选的文件不存在或格式错误！", "The selected file does not exist or is malformed！");
+        showIfAny(text("records.seeonepatient.photoMissing", lang));
         return;
     }
-    const auto loadFailed = [&say] {
-        say("加载所选文件失败！", "Failed to load the selected file！");
+    const auto loadFailed = [lang] {
+        showIfAny(text("records.seeonepatient.photoLoadFailed", lang));
     };
     const QString ext = QLatin1Char('.') + info.suffix().toLower();
     if (ext != QLatin1String(".bmp") && ext != QLatin1String(".jpg")) {
@@ -771,7 +758,7 @@ void TfrmSeeOnePatient::btnImportClick()
     imgPatient->setPixmap(QPixmap::fromImage(image).scaled(imgPatient->size(), Qt::KeepAspectRatio,
                                                            Qt::SmoothTransformation));
     // The refused photo must not stay behind in the view.
-    if (!PatientStore::storePhoto(*dmData, *cdsPatient, jpeg)) {
+    if (!PatientStore::storePhoto(m_data, *cdsPatient, jpeg)) {
         ShowPatientPicture();
         loadFailed();
     }
@@ -779,7 +766,7 @@ void TfrmSeeOnePatient::btnImportClick()
 
 void TfrmSeeOnePatient::btnNoteClick()
 {
-    TfrmPatientMemo memo(cdsPatient, this);
+    TfrmPatientMemo memo(m_data, cdsPatient, this);
     memo.exec();
 }
 
@@ -794,7 +781,7 @@ void TfrmSeeOnePatient::btnImageMgrClick()
 
 void TfrmSeeOnePatient::btnSearchClick()
 {
-    const int found = TfrmFindBook::run(this);
+    const int found = TfrmFindBook::run(m_data, this);
     if (found == -1)
         return;
     CurrentPatientID = found;
@@ -827,7 +814,7 @@ void TfrmSeeOnePatient::medicineCellButton(int row, int column)
 {
     const QString field = cxGrid1->column(column).fieldName;
     const bool isMedicine = field.compare(QLatin1String("FMedcine_find"), Qt::CaseInsensitive) == 0;
-    const int key = TfrmSelectItem::pick(isMedicine ? 5 : 4, this);
+    const int key = TfrmSelectItem::pick(m_data, isMedicine ? 5 : 4, this);
     if (key <= 0)
         return;
     if (row != cdsMedicine->recNo()) {
@@ -849,7 +836,7 @@ void TfrmSeeOnePatient::btnNewTreatmentClick()
 
 void TfrmSeeOnePatient::btnSaveTreatmentClick()
 {
-    PatientStore::saveTreatment(*dmData, *cdsTreating, *cdsMedicine);
+    PatientStore::saveTreatment(m_data, *cdsTreating, *cdsMedicine);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -878,14 +865,10 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
     const int patient = cdsFangAnList->value(QStringLiteral("FPatientID")).toInt();
     const QString date = QLocale().toString(cdsFangAnList->value(QStringLiteral("FDate")).toDate(),
                                             QLocale::ShortFormat);
-    const int lang = language();
-    const QString question =
-        lang == 1   ? QStringLiteral("是否删除[%1]的诊疗方案？").arg(date)
-        : lang == 2 ? QStringLiteral("Do you want to delete the medical record or [%1]？").arg(date)
-                    : QString();
-    if (!ConfirmInfo(question))
+    if (!ConfirmInfo(filledIn(
+            text("records.seeonepatient.confirmDeleteTreatment", m_data.FLanguageIndex), date)))
         return;
-    PatientStore::deleteTreatment(*dmData, key, patient);
+    PatientStore::deleteTreatment(m_data, key, patient);
     btnRefreshClick();
 }
 
@@ -909,13 +892,13 @@ void TfrmSeeOnePatient::closeEvent(QCloseEvent* e)
 {
     // Closing is never refused; unsaved work is offered for saving first.
     if (!m_deleted) {
-        const bool zh = language() == 1;
+        // Asked in English in any language but Chinese.
+        const int asked = m_data.FLanguageIndex == 1 ? 1 : 2;
         // Each question on its own: a failed patient save still offers the treatment.
         guarded(lcRecords, [&] {
             cdsPatient->checkBrowseMode();
             if (cdsPatient->changeCount() > 0 &&
-                ConfirmInfo(zh ? QStringLiteral("病人资料已修改，是否保存？")
-                               : QStringLiteral("Current patient is modifier! Want to Save it？")))
+                ConfirmInfo(text("records.seeonepatient.patientChanged", asked)))
                 btnSaveClick();
         });
         guarded(lcRecords, [&] {
@@ -926,9 +909,7 @@ void TfrmSeeOnePatient::closeEvent(QCloseEvent* e)
                 return;
             cdsMedicine->checkBrowseMode();
             if ((cdsTreating->changeCount() > 0 || cdsMedicine->changeCount() > 0) &&
-                ConfirmInfo(zh ? QStringLiteral("病历资料已修改，是否保存？")
-                               : QStringLiteral("Current medical record is modifier! "
-                                                "Want to Save it？")))
+                ConfirmInfo(text("records.seeonepatient.treatmentChanged", asked)))
                 btnSaveTreatmentClick();
         });
     }

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class TdmData;
 
 // One patient's record: personal data and photo, the current treatment with its prescription
 // lines, and the list of earlier treatments. A key of -10 opens it for a new patient.
@@ -24,9 +25,10 @@ class TfrmSeeOnePatient : public QWidget, public PatientRecordWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmSeeOnePatient(int patientId, QWidget* parent = nullptr);
+    TfrmSeeOnePatient(TdmData& data, int patientId, QWidget* parent = nullptr);
     // selectedImages: observation-room pictures that the new patient's first save takes over.
-    TfrmSeeOnePatient(int patientId, const QString& selectedImages, QWidget* parent = nullptr);
+    TfrmSeeOnePatient(TdmData& data, int patientId, const QString& selectedImages,
+                      QWidget* parent = nullptr);
     ~TfrmSeeOnePatient() override;
 
     void InitPatientData(int patientId) override;
@@ -67,7 +69,6 @@ private:
     void ReloadMedicineLookups();
     void openPatient(int patientId);
     void bindSexCombo();
-    int language() const;
     // The key of the patient this window shows (the patient row's FInterID), -1 while there is
     // no stored one. Every write and reload of the window goes by it, never by CurrentPatientID,
     // which other windows move.
@@ -90,6 +91,7 @@ private:
     void btnEditHistoryClick();
     void btnDeleteHistoryClick();
 
+    TdmData& m_data;
     DataSetProvider* dspPatient = nullptr;
     DataSetProvider* dspLookup = nullptr;
     DataSetProvider* dspTreating = nullptr;

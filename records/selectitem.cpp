@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "namedwidgets.h"
 #include "searchpattern.h"
+#include "texts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,24 +40,20 @@ struct TfrmSelectItem::Private
     QPushButton* btnClose = nullptr;
 };
 
-namespace {
-
-} // namespace
-
-TfrmSelectItem::TfrmSelectItem(int infoType, QWidget* parent)
+TfrmSelectItem::TfrmSelectItem(TdmData& data, int infoType, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      FInfoType(infoType), d(new Private)
+      FInfoType(infoType), m_data(data), d(new Private)
 {
     // No caption rows of its own: English for English, Chinese otherwise.
-    const bool en = dmData && dmData->FLanguageIndex == 2;
+    const int lang = m_data.FLanguageIndex;
     setObjectName(QStringLiteral("frmSelectItem"));
-    setWindowTitle(en ? QStringLiteral("Select Item") : QStringLiteral("选择项目"));
+    setWindowTitle(text("records.selectitem.title", lang));
 
     d->cdsItem =
-        newDataSet(this, *dmData, QStringLiteral("cdsItem"), d->dspItem, QStringLiteral("dspItem"));
+        newDataSet(this, m_data, QStringLiteral("cdsItem"), d->dspItem, QStringLiteral("dspItem"));
 
-    d->lblFind = new QLabel(en ? QStringLiteral("Find:") : QStringLiteral("查找："), this);
+    d->lblFind = new QLabel(text("records.selectitem.find", lang), this);
     d->lblFind->setObjectName(QStringLiteral("lblFind"));
     d->edtFilter = new QLineEdit(this);
     d->edtFilter->setObjectName(QStringLiteral("edtFilter"));
@@ -67,17 +64,14 @@ TfrmSelectItem::TfrmSelectItem(int infoType, QWidget* parent)
     d->cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     d->cxGrid1DBTableView1->addColumn(
         QStringLiteral("cxGrid1DBTableView1FNAME"), QStringLiteral("FNAME"),
-        infoType == 5 ? (en ? QStringLiteral("Medicine") : QStringLiteral("处方药"))
-                      : (en ? QStringLiteral("Unit") : QStringLiteral("药品单位")));
+        text(infoType == 5 ? "records.selectitem.medicine" : "records.selectitem.unit", lang));
     QHeaderView* header = d->cxGrid1DBTableView1->horizontalHeader();
     header->setSectionsMovable(false);
     header->setSectionsClickable(false);
     header->setSectionResizeMode(QHeaderView::Stretch);
 
-    d->btnSelect =
-        makeButton(this, "btnSelect", en ? QStringLiteral("Select") : QStringLiteral("选择"));
-    d->btnClose =
-        makeButton(this, "btnClose", en ? QStringLiteral("Close") : QStringLiteral("关闭"));
+    d->btnSelect = makeButton(this, "btnSelect", text("records.selectitem.select", lang));
+    d->btnClose = makeButton(this, "btnClose", text("records.selectitem.close", lang));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -113,9 +107,9 @@ TfrmSelectItem::~TfrmSelectItem()
     d = nullptr;
 }
 
-int TfrmSelectItem::pick(int infoType, QWidget* parent)
+int TfrmSelectItem::pick(TdmData& data, int infoType, QWidget* parent)
 {
-    TfrmSelectItem w(infoType, parent);
+    TfrmSelectItem w(data, infoType, parent);
     w.exec();
     return w.FSelectedInterID;
 }
@@ -123,7 +117,7 @@ int TfrmSelectItem::pick(int infoType, QWidget* parent)
 void TfrmSelectItem::loadList(const QString& filter)
 {
     const BoundSql s = selectItemListing(FInfoType, filter);
-    dmData->GetDataset(*d->cdsItem, s.sql, s.params);
+    m_data.GetDataset(*d->cdsItem, s.sql, s.params);
 }
 
 void TfrmSelectItem::chooseCurrent()

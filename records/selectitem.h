@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class ClientDataSet;
+class TdmData;
 class QLineEdit;
 class QPushButton;
 class DataGrid;
@@ -19,19 +20,20 @@ class TfrmSelectItem : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSelectItem(int infoType, QWidget* parent = nullptr);
+    TfrmSelectItem(TdmData& data, int infoType, QWidget* parent = nullptr);
     ~TfrmSelectItem() override;
 
     int FInfoType = 0;
     int FSelectedInterID = 0;
 
     // Convenience for callers: shows the picker modally and returns the chosen key (0: none).
-    static int pick(int infoType, QWidget* parent = nullptr);
+    static int pick(TdmData& data, int infoType, QWidget* parent = nullptr);
 
 private:
     void loadList(const QString& filter);
     void chooseCurrent();
 
+    TdmData& m_data;
     struct Private;
     Private* d;
 };

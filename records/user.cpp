@@ -52,17 +52,15 @@ protected:
 
 } // namespace
 
-TfrmUser::TfrmUser(QWidget* parent) : TfrmUser(*dmData, parent) {}
-
-TfrmUser::TfrmUser(TdmData& db, QWidget* parent)
+TfrmUser::TfrmUser(TdmData& data, QWidget* parent)
     // A title but no system buttons: the window is left with Close.
-    : ListWindow(db, kNewKey, parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ListWindow(data, kNewKey, parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmUser"));
     setWindowTitle(QStringLiteral("用户管理"));
 
     cdsUser =
-        newDataSet(this, *dmData, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
+        newDataSet(this, m_data, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
     dspUser->setUpdateStatements(kModify, kInsert, kDelete);
 
     buildWindow();
@@ -70,8 +68,8 @@ TfrmUser::TfrmUser(TdmData& db, QWidget* parent)
     cxGrid1DBTableView1->setDataSet(cdsUser);
     setInputState(false);
     guarded(lcRecords, [this] {
-        m_db.OpenClientDataset(*cdsUser,
-                               QStringLiteral("select * from t_user order by FInterID asc"));
+        m_data.OpenClientDataset(*cdsUser,
+                                 QStringLiteral("select * from t_user order by FInterID asc"));
     });
     // Longer names than the column holds are refused while typing. The password is stored as
     // its hash, whatever its length; the limit only keeps typing sensible.
@@ -133,19 +131,19 @@ void TfrmUser::buildWindow()
     resize(520, 480);
 }
 
-void TfrmUser::run(QWidget* parent)
+void TfrmUser::run(TdmData& data, QWidget* parent)
 {
-    TfrmUser w(parent);
+    TfrmUser w(data, parent);
     w.exec();
 }
 
 void TfrmUser::applyLanguage()
 {
     guarded(lcRecords, [this] {
-        m_db.ChangeLanguage(PanelInput, QStringLiteral("User"), QStringLiteral("PanelInput"));
-        m_db.ChangeLanguage(this, QStringLiteral("User"), QStringLiteral("Form"));
-        m_db.ChangeLanguage(cxGrid1DBTableView1, QStringLiteral("User"), QStringLiteral("Grid"));
-        m_db.SetFormName(this, QStringLiteral("User"));
+        m_data.ChangeLanguage(PanelInput, QStringLiteral("User"), QStringLiteral("PanelInput"));
+        m_data.ChangeLanguage(this, QStringLiteral("User"), QStringLiteral("Form"));
+        m_data.ChangeLanguage(cxGrid1DBTableView1, QStringLiteral("User"), QStringLiteral("Grid"));
+        m_data.SetFormName(this, QStringLiteral("User"));
     });
 }
 

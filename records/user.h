@@ -17,11 +17,10 @@ class TfrmUser : public ListWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmUser(QWidget* parent = nullptr);
-    explicit TfrmUser(TdmData& db, QWidget* parent = nullptr);
+    explicit TfrmUser(TdmData& data, QWidget* parent = nullptr);
 
     // Shows the window modally.
-    static void run(QWidget* parent = nullptr);
+    static void run(TdmData& data, QWidget* parent = nullptr);
 
     // The caption routine.
     void applyLanguage() override;

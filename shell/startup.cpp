@@ -41,11 +41,11 @@ MainWindowFactories programWindows(TdmData& data)
         return archive;
     };
     w.createSeeOnePatient = [&data](int patientId, const QString& selected) -> QWidget* {
-        return new TfrmSeeOnePatient(patientId, selected);
+        return new TfrmSeeOnePatient(data, patientId, selected);
     };
-    w.runFindBook = [&data] { return TfrmFindBook::run(); };
-    w.runBasicInfo = [&data] { TfmBasicInfo::run(); };
-    w.runUser = [&data] { TfrmUser::run(); };
+    w.runFindBook = [&data] { return TfrmFindBook::run(data); };
+    w.runBasicInfo = [&data] { TfmBasicInfo::run(data); };
+    w.runUser = [&data] { TfrmUser::run(data); };
     return w;
 }
 

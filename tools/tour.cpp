@@ -132,7 +132,7 @@ template <class W> QWidget* overDataset(const QString& sql)
     auto* ds = new ClientDataSet;
     ds->setProvider(new DataSetProvider(*dmData, ds));
     dmData->GetDataset(*ds, sql);
-    auto* w = new W(ds);
+    auto* w = new W(*dmData, ds);
     ds->setParent(w);
     return w;
 }
@@ -378,39 +378,39 @@ int main(int argc, char** argv)
              w->resize(1280, 760);
              return w;
          }},
-        {{}, [] { return new TfrmFindBook; }},
-        {{}, [] { return new TfmBasicInfo; }},
+        {{}, [] { return new TfrmFindBook(*dmData); }},
+        {{}, [] { return new TfmBasicInfo(*dmData); }},
         {QStringLiteral(".medicines"),
          [] {
-             auto* w = new TfmBasicInfo;
+             auto* w = new TfmBasicInfo(*dmData);
              w->findChild<QTabWidget*>(QStringLiteral("cxPageControl1"))->setCurrentIndex(1);
              return static_cast<QWidget*>(w);
          }},
-        {QStringLiteral(".unit"), [] { return new TfrmSelectItem(4); }},
-        {QStringLiteral(".medicine"), [] { return new TfrmSelectItem(5); }},
-        {{}, [] { return new TfrmUser; }},
+        {QStringLiteral(".unit"), [] { return new TfrmSelectItem(*dmData, 4); }},
+        {QStringLiteral(".medicine"), [] { return new TfrmSelectItem(*dmData, 5); }},
+        {{}, [] { return new TfrmUser(*dmData); }},
         {{},
          [] {
-             auto* w = new TfrmSeeOnePatient(90001);
+             auto* w = new TfrmSeeOnePatient(*dmData, 90001);
              w->resize(1280, 760);
              return w;
          }},
         {QStringLiteral(".new"),
          [] {
-             auto* w = new TfrmSeeOnePatient(-10);
+             auto* w = new TfrmSeeOnePatient(*dmData, -10);
              w->resize(1280, 760);
              return w;
          }},
         {QStringLiteral(".treatment"),
          [] {
-             auto* w = new TfrmSeeOnePatient(90001);
+             auto* w = new TfrmSeeOnePatient(*dmData, 90001);
              w->resize(1280, 760);
              w->findChild<QPushButton*>(QStringLiteral("btnEditHistory"))->click();
              return w;
          }},
         {QStringLiteral(".history"),
          [] {
-             auto* w = new TfrmSeeOnePatient(90001);
+             auto* w = new TfrmSeeOnePatient(*dmData, 90001);
              w->resize(1280, 760);
              w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
              return w;

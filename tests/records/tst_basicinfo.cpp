@@ -82,7 +82,7 @@ private slots:
         QFETCH(QStringList, texts);
         DictEnv env;
         env.setLanguage(language);
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         auto* tabs = part<QTabWidget>(&w, "cxPageControl1");
         auto* grid = part<QTableView>(&w, "GridUnit");
         QCOMPARE((QStringList{w.windowTitle(), tabs->tabText(0), tabs->tabText(1),
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QString, enabled);
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         for (const QString& b : steps.split(' ', Qt::SkipEmptyParts))
             button(&w, qPrintable(b))->click();
         QCOMPARE(enabling(w), enabled);
@@ -152,7 +152,7 @@ private slots:
         DictEnv env;
         if (!setup.isEmpty())
             env.exec(setup);
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         part<QTabWidget>(&w, "cxPageControl1")->setCurrentIndex(tab);
         button(&w, "btnInsert")->click();
         QCOMPARE(w.FAction, QStringLiteral("insert"));
@@ -171,7 +171,7 @@ private slots:
     void saveTwiceStoresOnce()
     {
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         button(&w, "btnInsert")->click();
         nameEdit(&w)->setText(QStringLiteral("支"));
         button(&w, "btnSave")->click();
@@ -185,7 +185,7 @@ private slots:
     void editStoresAndUndoRestores()
     {
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         toMedicines(w);
         QVERIFY(w.cdsMedicineList->locate(QStringLiteral("FInterID"), 31));
         QCOMPARE(nameEdit(&w)->text(), QStringLiteral("维生素C"));
@@ -227,7 +227,7 @@ private slots:
         QFETCH(QString, message);
         DictEnv env;
         env.setLanguage(language);
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         part<QTabWidget>(&w, "cxPageControl1")->setCurrentIndex(tab);
         QVERIFY(w.FCurrentCDS->locate(QStringLiteral("FInterID"), key));
         button(&w, "btnDelete")->click();
@@ -253,7 +253,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, shownAfter);
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         part<QTabWidget>(&w, "cxPageControl1")->setCurrentIndex(tab);
         QVERIFY(w.FCurrentCDS->locate(QStringLiteral("FInterID"), key));
         button(&w, "btnDelete")->click();
@@ -271,7 +271,7 @@ private slots:
     {
         DictEnv env;
         env.exec(QStringLiteral("alter table t_medicine drop FUnitID"));
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         QVERIFY(w.FCurrentCDS->locate(QStringLiteral("FInterID"), 21));
         LogCatcher log;
         button(&w, "btnDelete")->click();
@@ -287,7 +287,7 @@ private slots:
     void priorAndNextShowTheRow()
     {
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         auto* use = part<QCheckBox>(&w, "chkUse");
         button(&w, "btnNext")->click();
         QCOMPARE(nameEdit(&w)->text(), QStringLiteral("粒"));
@@ -307,7 +307,7 @@ private slots:
     {
         DictEnv env;
         env.setLanguage(2);
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         toMedicines(w);
         QCOMPARE(w.FInfoType, 5);
         QCOMPARE(w.FCurrentCDS, w.cdsMedicineList);
@@ -319,7 +319,7 @@ private slots:
     void nameLongerThanTheColumnIsRefused()
     {
         DictEnv env;
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         button(&w, "btnInsert")->click();
         auto* edit = nameEdit(&w);
         QCOMPARE(edit->maxLength(), 200);
@@ -339,7 +339,7 @@ private slots:
         DictEnv env;
         env.exec(QStringLiteral(
             "alter table t_subMessage add constraint ck_no_bad check (FName <> 'bad')"));
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         button(&w, "btnInsert")->click();
         nameEdit(&w)->setText(QStringLiteral("bad"));
         button(&w, "btnSave")->click();
@@ -362,7 +362,7 @@ private slots:
     {
         DictEnv env;
         env.setLanguage(1);
-        TfmBasicInfo w;
+        TfmBasicInfo w(env.dm);
         toMedicines(w);
         env.setLanguage(2);
         SendMessage(&w, WM_LANGUAGE_CHANGED);

@@ -45,7 +45,7 @@ private slots:
     void opensWithEveryPatientAboveZero()
     {
         FindEnv env;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         QCOMPARE(w.FindPatientID, -1);
         QCOMPARE(keysOf(listOf(w)), (QList<int>{1, 2, 3, 4, 5}));
         QVERIFY(part<QCheckBox>(&w, "chkFuzzy")->isChecked());
@@ -89,7 +89,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<int>, keys);
         FindEnv env;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         part<QRadioButton>(&w, qPrintable(field))->setChecked(true);
         part<QCheckBox>(&w, "chkFuzzy")->setChecked(fuzzy);
         part<QLineEdit>(&w, "edtFind")->setText(text);
@@ -103,7 +103,7 @@ private slots:
     void typingSearchesAsYouType()
     {
         FindEnv env;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         auto* edit = part<QLineEdit>(&w, "edtFind");
         QTest::keyClicks(edit, "Li");
         QCOMPARE(keysOf(listOf(w)), (QList<int>{4, 5}));
@@ -122,7 +122,7 @@ private slots:
     {
         QFETCH(bool, showAllButton);
         FindEnv env;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         auto* edit = part<QLineEdit>(&w, "edtFind");
         edit->setText(QStringLiteral("张三丰"));
         QCOMPARE(keysOf(listOf(w)), (QList<int>{2}));
@@ -137,7 +137,7 @@ private slots:
     void longerTextThanAnyFieldIsRefused()
     {
         FindEnv env;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         auto* edit = part<QLineEdit>(&w, "edtFind");
         edit->setText(QString(201, 'x'));
         QCOMPARE(edit->text().size(), 200);
@@ -150,7 +150,7 @@ private slots:
         FindEnv env;
         env.exec(QStringLiteral("alter table t_patient drop FBookID"));
         LogCatcher log;
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         QTest::keyClicks(part<QLineEdit>(&w, "edtFind"), "Li");
         QCOMPARE(env.presenter.shown.size(), 3); // the opening, then each typed letter
         for (const MessageRequest& r : env.presenter.shown)
@@ -167,7 +167,7 @@ private slots:
             QVERIFY(ds->locate(QStringLiteral("FInterID"), 3));
             doubleClickRow(grid, ds->recNo());
         });
-        QCOMPARE(TfrmFindBook::run(), 3);
+        QCOMPARE(TfrmFindBook::run(env.dm), 3);
     }
 
     void closingReturnsMinusOne_data()
@@ -192,7 +192,7 @@ private slots:
                 doubleClickRow(part<QTableView>(w, "cxGrid1DBTableView1"), -1);
             }
         });
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         w.exec();
         QCOMPARE(w.FindPatientID, -1);
         QVERIFY(!w.isVisible());
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QString, sex);
         FindEnv env;
         env.setLanguage(language);
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
         QStringList shown;
         for (int i = 0; i < grid->model()->columnCount(); ++i)
@@ -239,7 +239,7 @@ private slots:
     {
         FindEnv env;
         env.setLanguage(2);
-        TfrmFindBook w;
+        TfrmFindBook w(env.dm);
         QCOMPARE(w.windowTitle(), QStringLiteral("Find Patient"));
         QCOMPARE(part<QPushButton>(&w, "btnClose")->text(), QStringLiteral("Close"));
         QCOMPARE(chineseTexts(&w), QStringList());

@@ -129,7 +129,7 @@ private slots:
         QFETCH(QVariant, memo);
         QFETCH(QString, shown);
         ToothEnv env(memo);
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         QCOMPARE(QByteArray(w.metaObject()->className()), QByteArray("TfrmMemo"));
         QCOMPARE(w.FClientDataset, &env.ds);
         QCOMPARE(memoOf(w, "Memo1")->toPlainText(), shown);
@@ -141,7 +141,7 @@ private slots:
     void memoIsASmallFixedDialogWithoutSystemButtons()
     {
         ToothEnv env{QVariant()};
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -170,7 +170,7 @@ private slots:
         QFETCH(QVariant, memo);
         QFETCH(QString, typed);
         ToothEnv env(memo);
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         w.show();
         retype(memoOf(w, "Memo1"), typed);
         QTest::mouseClick(button(w, "btnOK"), Qt::LeftButton);
@@ -189,7 +189,7 @@ private slots:
     void memoStopsAtTheColumnLength()
     {
         ToothEnv env(QVariant(QStringLiteral("old")));
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         w.show();
         QPlainTextEdit* memo = memoOf(w, "Memo1");
         memo->selectAll();
@@ -211,7 +211,7 @@ private slots:
     {
         QFETCH(QVariant, memo);
         ToothEnv env(memo);
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         w.show();
         retype(memoOf(w, "Memo1"), QStringLiteral("typed but cancelled"));
         QTest::mouseClick(button(w, "btnCancel"), Qt::LeftButton);
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QStringList, captions);
         ToothEnv env{QVariant()};
         env.setLanguage(language);
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         QCOMPARE((QStringList{w.windowTitle(), button(w, "btnOK")->text(),
                               button(w, "btnCancel")->text()}),
                  captions);
@@ -247,7 +247,7 @@ private slots:
     void memoReappliesCaptionsOnLanguageMessage()
     {
         ToothEnv env(QStringLiteral("右下第一磨牙"));
-        TfrmMemo w(&env.ds);
+        TfrmMemo w(env.dm, &env.ds);
         w.show();
         QCOMPARE(button(w, "btnOK")->text(), QStringLiteral("确定"));
         env.setLanguage(2);
@@ -270,7 +270,7 @@ private slots:
     void notebookShowsTheRowAndStaysOnTop()
     {
         PatientEnv env;
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(QByteArray(w.metaObject()->className()), QByteArray("TfrmPatientMemo"));
@@ -292,7 +292,7 @@ private slots:
     void notebookTypingEditsTheRow()
     {
         PatientEnv env;
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         append(memoOf(w, "DBMemo1"), QStringLiteral(" 青霉素过敏"));
         QCOMPARE(env.ds.state(), ClientDataSet::State::Edit);
@@ -304,7 +304,7 @@ private slots:
     void notebookSaveStoresAndCloses()
     {
         PatientEnv env;
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         append(memoOf(w, "DBMemo1"), QStringLiteral(" 青霉素过敏"));
         QTest::mouseClick(button(w, "btnSave"), Qt::LeftButton);
@@ -319,7 +319,7 @@ private slots:
     void notebookCancelLeavesTheTextPending()
     {
         PatientEnv env;
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         append(memoOf(w, "DBMemo1"), QStringLiteral(" pending"));
         QTest::mouseClick(button(w, "btnCancel"), Qt::LeftButton);
@@ -341,7 +341,7 @@ private slots:
         PatientEnv env;
         QVERIFY(env.dm.ExcSQL(QStringLiteral("alter table t_patient add constraint memo_no_y "
                                              "check (FMemo not containing 'y')")));
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         QPlainTextEdit* memo = memoOf(w, "DBMemo1");
         memo->selectAll();
@@ -375,7 +375,7 @@ private slots:
         PatientEnv env;
         env.provider.setBeforeUpdateRecord([](ClientDataSet&, const DeltaRecord&, UpdateKind,
                                               bool&) { throw std::runtime_error("disk on fire"); });
-        TfrmPatientMemo w(&env.ds);
+        TfrmPatientMemo w(env.dm, &env.ds);
         w.show();
         append(memoOf(w, "DBMemo1"), QStringLiteral(" x"));
         QTest::mouseClick(button(w, "btnSave"), Qt::LeftButton);

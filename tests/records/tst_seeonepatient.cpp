@@ -173,7 +173,7 @@ void tst_SeeOnePatient::newPatientSave()
     QFETCH(int, yearsBack);
     Env env;
     env.exec(QStringLiteral("update t_maxID set FMaxID=41 where FKey='PatientID'"));
-    QPointer w = new TfrmSeeOnePatient(-10);
+    QPointer w = new TfrmSeeOnePatient(env.dm, -10);
     QCOMPARE(CurrentPatientID, -10);
     QVERIFY(!treatmentTabsVisible(*w));
     QVERIFY(!child<QPushButton>(*w, "btnImport")->isEnabled());
@@ -203,7 +203,7 @@ void tst_SeeOnePatient::newPatientSave()
 void tst_SeeOnePatient::secondSaveUpdatesTheSameRow()
 {
     Env env;
-    QPointer w = new TfrmSeeOnePatient(-10);
+    QPointer w = new TfrmSeeOnePatient(env.dm, -10);
     type(*w, "edtName", QStringLiteral("Ann"));
     click(*w, "btnSave");
     type(*w, "edtMobile", QStringLiteral("13900001111"));
@@ -221,7 +221,7 @@ void tst_SeeOnePatient::handOverMovesMarkedPicturesInTheSave()
     Env env;
     for (int k : {3, 7, 9})
         env.picture(k, 0);
-    QPointer w = new TfrmSeeOnePatient(-10, QStringLiteral("3,7"));
+    QPointer w = new TfrmSeeOnePatient(env.dm, -10, QStringLiteral("3,7"));
     type(*w, "edtName", QStringLiteral("Bo"));
     click(*w, "btnSave");
     QCOMPARE(env.count(QStringLiteral("select count(*) from t_tooth where FPatientID=1 and "
@@ -244,7 +244,7 @@ void tst_SeeOnePatient::failedSaveKeepsPicturesAndHandsOutNoKeyTwice()
     env.picture(7, 0);
     // Another workstation's row already holds the key the counter offers.
     env.patient(1, QStringLiteral("other"));
-    QPointer w = new TfrmSeeOnePatient(-10, QStringLiteral("3,7"));
+    QPointer w = new TfrmSeeOnePatient(env.dm, -10, QStringLiteral("3,7"));
     type(*w, "edtName", QStringLiteral("Cy"));
     click(*w, "btnSave");
     QCOMPARE(env.presenter.shown.size(), 1); // the failure is reported
@@ -270,7 +270,7 @@ void tst_SeeOnePatient::deleteAsksAndRemovesEverythingOfThePatient()
         env.picture(p * 10, p);
         env.treatment(p * 100, p, QDate(2026, 1, 2), 2);
     }
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     env.presenter.answers << QMessageBox::No;
     click(*w, "btnDelete");
     QCOMPARE(env.presenter.texts().last(),
@@ -300,7 +300,7 @@ void tst_SeeOnePatient::actsOnThePatientItShowsWhateverIsCurrent()
         env.picture(p * 10, p);
         env.treatment(p * 100, p, QDate(2026, 1, 2), 1);
     }
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     // The main window's find makes patient 6 current and leaves this window showing 5.
     CurrentPatientID = 6;
 
@@ -351,7 +351,7 @@ void tst_SeeOnePatient::handOverIsUsedOnce()
     Env env;
     for (int k : {3, 7})
         env.picture(k, 0);
-    QPointer w = new TfrmSeeOnePatient(-10, QStringLiteral("3,7"));
+    QPointer w = new TfrmSeeOnePatient(env.dm, -10, QStringLiteral("3,7"));
     if (firstSaved) {
         type(*w, "edtName", QStringLiteral("P1"));
         click(*w, "btnSave");
@@ -405,7 +405,7 @@ void tst_SeeOnePatient::missingCounterRefusesTheSave()
                         : QStringLiteral("update t_maxID set FMaxID=null where FKey=?"),
              {counter});
     const bool patient = counter == QLatin1String("PatientID");
-    QPointer w = new TfrmSeeOnePatient(patient ? -10 : 5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, patient ? -10 : 5);
     LogCatcher log;
     if (patient) {
         type(*w, "edtName", QStringLiteral("Pb"));
@@ -472,7 +472,7 @@ void tst_SeeOnePatient::photoImport()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     QString offeredFilter;
     w->openPhotoDialog = [&](const QString& filter) {
         offeredFilter = filter;
@@ -510,7 +510,7 @@ void tst_SeeOnePatient::storedPhotoShownOnlyAsLowerCaseJpg()
              {jpeg});
     const QString written = QCoreApplication::applicationDirPath() + QStringLiteral("/patient.jpg");
     QFile::remove(written);
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     auto* view = child<QLabel>(*w, "imgPatient");
     QVERIFY(!view->pixmap().isNull());
     QFile file(written);
@@ -536,7 +536,7 @@ void tst_SeeOnePatient::refusedPhotoStoreLeavesNothingBehind()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(codec::encodeJpeg(image, 90));
     }
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     w->openPhotoDialog = [&](const QString&) { return path; };
     click(*w, "btnImport");
     QCOMPARE(env.presenter.shown.size(), 2); // the store's error, then the refusal
@@ -556,12 +556,12 @@ void tst_SeeOnePatient::closeQuestions()
     const QString first = QStringLiteral("病人资料已修改，是否保存？");
     const QString second = QStringLiteral("病历资料已修改，是否保存？");
     {
-        QPointer w = new TfrmSeeOnePatient(-10);
+        QPointer w = new TfrmSeeOnePatient(env.dm, -10);
         closeWindow(w);
         QCOMPARE(env.presenter.texts(), QStringList());
     }
     {
-        QPointer w = new TfrmSeeOnePatient(-10);
+        QPointer w = new TfrmSeeOnePatient(env.dm, -10);
         type(*w, "edtName", QStringLiteral("x"));
         closeWindow(w);
         QCOMPARE(env.presenter.texts(), QStringList{first});
@@ -569,7 +569,7 @@ void tst_SeeOnePatient::closeQuestions()
     }
     env.presenter.shown.clear();
     {
-        QPointer w = new TfrmSeeOnePatient(5);
+        QPointer w = new TfrmSeeOnePatient(env.dm, 5);
         w->InitPatientData(-10);
         closeWindow(w);
         QCOMPARE(env.presenter.texts(), QStringList{first});
@@ -577,7 +577,7 @@ void tst_SeeOnePatient::closeQuestions()
     env.presenter.shown.clear();
     {
         // A treatment typed for a stored patient: asked, and stored on yes.
-        QPointer w = new TfrmSeeOnePatient(5);
+        QPointer w = new TfrmSeeOnePatient(env.dm, 5);
         QTest::keyClicks(child<QPlainTextEdit>(*w, "memDescription"), QStringLiteral("caries"));
         env.presenter.answers << QMessageBox::Yes;
         closeWindow(w);
@@ -594,7 +594,7 @@ void tst_SeeOnePatient::treatmentWithThreeLines()
     Env env;
     env.patient(5, QStringLiteral("Fa"));
     env.exec(QStringLiteral("update t_maxID set FMaxID=17 where FKey='TreatingID'"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     QTest::keyClicks(child<QPlainTextEdit>(*w, "memTreatment"), QStringLiteral("fill 16"));
     auto* grid = child<DataGrid>(*w, "cxGrid1");
     for (int i = 0; i < 3; ++i) {
@@ -634,7 +634,7 @@ void tst_SeeOnePatient::lineNumbersStayUniqueAfterDeletion()
     Env env;
     env.patient(5, QStringLiteral("Ga"));
     env.treatment(8, 5, QDate(2026, 3, 1), 3);
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     click(*w, "btnEditHistory");
     auto* grid = child<DataGrid>(*w, "cxGrid1");
     QCOMPARE(grid->model()->rowCount(), 3);
@@ -659,7 +659,7 @@ void tst_SeeOnePatient::failedTreatmentSaveRestoresMinusOne()
     Env env;
     env.patient(5, QStringLiteral("Ha"));
     env.treatment(1, 6, QDate(2026, 1, 1), 0); // holds the key the counter offers
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     QTest::keyClicks(child<QPlainTextEdit>(*w, "memTreatment"), QStringLiteral("x"));
     click(*w, "btnAddMedicine");
     click(*w, "btnSaveTreatment");
@@ -684,7 +684,7 @@ void tst_SeeOnePatient::historyOrderEditAndDelete()
     env.treatment(8, 5, QDate(2026, 5, 1), 1);
     env.treatment(9, 5, QDate(2025, 1, 1), 1);
     env.treatment(4, 6, QDate(2026, 6, 1), 1);
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     ClientDataSet* list = w->cdsFangAnList;
     QList<int> order;
     for (int r = 0; r < list->recordCount(); ++r)
@@ -714,7 +714,7 @@ void tst_SeeOnePatient::historyButtonsDoNothingWhenEmpty()
 {
     Env env;
     env.patient(5, QStringLiteral("Ja"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     click(*w, "btnEditHistory");
     click(*w, "btnDeleteHistory");
     QCOMPARE(env.presenter.texts(), QStringList());
@@ -730,7 +730,7 @@ void tst_SeeOnePatient::cellButtonsPickMedicineAndUnit()
                             "(20, 5, 'Amoxicillin', 1)"));
     env.exec(QStringLiteral("insert into t_subMessage (FInterID, FTypeID, FName, FUse) values "
                             "(21, 4, 'mg', 1)"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     w->show();
     child<QTabWidget>(*w, "PageControl1")->setCurrentIndex(1);
     click(*w, "btnAddMedicine");
@@ -771,7 +771,7 @@ void tst_SeeOnePatient::englishWindowShowsNoChinese()
     Env env(2);
     env.patient(5, QStringLiteral("Lee"));
     env.exec(QStringLiteral("update t_patient set FSexID=2 where FInterID=5"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     const auto hasChinese = [](const QString& s) {
         for (QChar c : s)
             if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
@@ -806,7 +806,7 @@ void tst_SeeOnePatient::badInputIsRefused()
 {
     Env env;
     env.patient(5, QStringLiteral("Ma"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     // An age beyond the range cannot be typed.
     auto* age = child<QSpinBox>(*w, "spnAge");
     age->selectAll();
@@ -837,7 +837,7 @@ void tst_SeeOnePatient::dictionaryChangeReloadsLookups()
 {
     Env env;
     env.patient(5, QStringLiteral("Na"));
-    QPointer w = new TfrmSeeOnePatient(5);
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     const int before = w->cdsMedicineList->recordCount();
     env.exec(QStringLiteral("insert into t_subMessage (FInterID, FTypeID, FName, FUse) values "
                             "(30, 5, 'Ibuprofen', 1)"));

@@ -52,7 +52,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QList<int>, keys);
         PickerEnv env;
-        TfrmSelectItem w(type);
+        TfrmSelectItem w(env.dm, type);
         QCOMPARE(w.FInfoType, type);
         QCOMPARE(w.FSelectedInterID, 0);
         part<QLineEdit>(&w, "edtFilter")->setText(filter);
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QStringList, texts);
         PickerEnv env;
         env.setLanguage(language);
-        TfrmSelectItem w(type);
+        TfrmSelectItem w(env.dm, type);
         auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
         QCOMPARE(grid->model()->columnCount(), 1);
         const QStringList shown{
@@ -123,13 +123,13 @@ private slots:
             else
                 part<QPushButton>(w, qPrintable(how))->click();
         });
-        QCOMPARE(TfrmSelectItem::pick(4), key);
+        QCOMPARE(TfrmSelectItem::pick(env.dm, 4), key);
     }
 
     void selectOnAnEmptyListDoesNothing()
     {
         PickerEnv env;
-        TfrmSelectItem w(4);
+        TfrmSelectItem w(env.dm, 4);
         w.show();
         part<QLineEdit>(&w, "edtFilter")->setText(QStringLiteral("nothing like it"));
         QVERIFY(part<ClientDataSet>(&w, "cdsItem")->isEmpty());

@@ -70,7 +70,7 @@ private slots:
     void opensOnTheAdministratorRow()
     {
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         QCOMPARE(keysOf(w.cdsUser), (QList<int>{1, 5}));
         QCOMPARE(w.cdsUser->value(QStringLiteral("FInterID")).toInt(), 1);
         QCOMPARE(nameEdit(&w)->text(), env.stored(1, "FName").toString());
@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, enabled);
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         for (const QString& b : steps.split(' ', Qt::SkipEmptyParts))
             button(&w, qPrintable(b))->click();
         QCOMPARE(w.cdsUser->value(QStringLiteral("FInterID")).toInt(), row);
@@ -124,7 +124,7 @@ private slots:
     {
         QFETCH(bool, tick);
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         button(&w, "btnInsert")->click();
         QCOMPARE(w.FAction, QStringLiteral("insert"));
         QCOMPARE(nameEdit(&w)->text(), QString());
@@ -151,7 +151,7 @@ private slots:
     {
         UserEnv env;
         env.exec(QStringLiteral("delete from t_user"));
-        TfrmUser w;
+        TfrmUser w(env.dm);
         QVERIFY(w.cdsUser->isEmpty());
         button(&w, "btnInsert")->click();
         nameEdit(&w)->setText(QStringLiteral("zhao"));
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, focus);
         UserEnv env;
         env.setLanguage(2); // the same text in both languages
-        TfrmUser w;
+        TfrmUser w(env.dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         button(&w, "btnNext")->click();
@@ -228,7 +228,7 @@ private slots:
     void editChangesNameAndPassword()
     {
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         button(&w, "btnNext")->click();
         QCOMPARE(nameEdit(&w)->text(), QStringLiteral("li"));
         QCOMPARE(passwordEdit(&w)->text(), QString());
@@ -253,7 +253,7 @@ private slots:
         UserEnv env;
         const QString hash = hashPassword(QStringLiteral("secret"));
         env.exec(QStringLiteral("update t_user set FPsw=? where FInterID=5"), {hash});
-        TfrmUser w;
+        TfrmUser w(env.dm);
         w.show();
         auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
         for (const char* step : {"btnNext", "btnEdit"}) {
@@ -281,7 +281,7 @@ private slots:
     void inputsFollowTheCursor()
     {
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
@@ -293,7 +293,7 @@ private slots:
     void deleteDoesNothing()
     {
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         button(&w, "btnNext")->click();
         button(&w, "btnDelete")->click();
         QCOMPARE(env.users(), 2);
@@ -304,7 +304,7 @@ private slots:
     void longerThanTheColumnsIsRefused()
     {
         UserEnv env;
-        TfrmUser w;
+        TfrmUser w(env.dm);
         button(&w, "btnInsert")->click();
         for (QLineEdit* e : {nameEdit(&w), passwordEdit(&w)}) {
             QCOMPARE(e->maxLength(), 200);
@@ -322,7 +322,7 @@ private slots:
     {
         UserEnv env;
         env.setLanguage(1);
-        TfrmUser w;
+        TfrmUser w(env.dm);
         QCOMPARE(w.windowTitle(), QStringLiteral("用户管理"));
         env.setLanguage(2);
         SendMessage(&w, WM_LANGUAGE_CHANGED);

@@ -94,7 +94,7 @@ QString DefaultPictureDialogs::savePictureFile(const QString& filter)
 
 bool DefaultPictureDialogs::editMemo(ClientDataSet& images, QString& memo)
 {
-    TfrmMemo editor(*dmData, &images);
+    TfrmMemo editor(m_data, &images);
     editor.exec();
     if (editor.FChanged)
         memo = editor.FMemo;

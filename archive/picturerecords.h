@@ -26,9 +26,14 @@ public:
 class DefaultPictureDialogs : public PictureDialogs
 {
 public:
+    // data: the module the memo editor reads its column length and captions from.
+    explicit DefaultPictureDialogs(TdmData& data) : m_data(data) {}
     QString openPictureFile(const QString& filter) override;
     QString savePictureFile(const QString& filter) override;
     bool editMemo(ClientDataSet& images, QString& memo) override;
+
+private:
+    TdmData& m_data;
 };
 
 // The picture rows of t_tooth and the operations the archive window offers on them. Every

@@ -122,7 +122,7 @@ TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
                               QStringLiteral("dspToothMark"));
 
     if (!dialogs) {
-        m_ownDialogs = std::make_unique<DefaultPictureDialogs>();
+        m_ownDialogs = std::make_unique<DefaultPictureDialogs>(m_data);
         dialogs = m_ownDialogs.get();
     }
     m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *dialogs);

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     camera.height = 1080;
     camera.fps = 30;
     camera.pattern = QStringLiteral("ball");
-    TfrmCapPictureStill window(nullptr, 1, std::make_unique<IdleHandpiece>(),
+    TfrmCapPictureStill window(data, nullptr, 1, std::make_unique<IdleHandpiece>(),
                                std::make_unique<TestPatternDevices>(QList{camera}));
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("cbInputDev"))->setCurrentIndex(0);

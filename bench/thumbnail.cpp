@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         if (!dm.isConnected())
             return 1;
         PictureDataSet pictures(dm);
-        DefaultPictureDialogs dialogs;
+        DefaultPictureDialogs dialogs(dm);
         PictureRecords records(dm, pictures.images, dialogs);
         const auto importMs = [&](const QByteArray& bytes, const char* name) {
             const QString path = dir.filePath(QString::fromLatin1(name));

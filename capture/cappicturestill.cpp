@@ -125,7 +125,7 @@ TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, in
     cdsImage =
         newDataSet(this, m_data, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
     PictureRecords::configureProvider(*dsImage);
-    m_dialogs = std::make_unique<DefaultPictureDialogs>();
+    m_dialogs = std::make_unique<DefaultPictureDialogs>(m_data);
     m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *m_dialogs);
 
     FilterGraph1 = new VideoPipeline(this);

@@ -210,7 +210,7 @@ QWidget* cameraWindow(int mode)
 void storeSamplePictures()
 {
     PictureDataSet pictures(*dmData);
-    DefaultPictureDialogs dialogs;
+    DefaultPictureDialogs dialogs(*dmData);
     PictureRecords records(*dmData, pictures.images, dialogs);
     const int teeth[] = {16, 16, 36, 46, 0, 0};
     for (int i = 0; i < 6; ++i) {

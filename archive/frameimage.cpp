@@ -7,6 +7,7 @@
 #include "imagecodec.h"
 #include "logging.h"
 #include "magnifier.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -152,7 +153,7 @@ void TFrameImage::ShowThisImage(ClientDataSet* ds)
         QString error;
         const QImage picture = codec::decodeForScaling(bytes, extension, &error);
         if (picture.isNull())
-            throw DbError(tr("The picture cannot be shown: %1").arg(error));
+            throw DbError(text("archive.frameimage.cannotShow").arg(error));
         FSource->setPicture(picture);
     }
     FImageInterID = ds->value(QStringLiteral("FInterID")).toInt();

@@ -87,6 +87,9 @@ const Entry kTexts[] = {
      "The Item selected is already referenced and can not be deleted!", Nothing},
 
     // --- archive -------------------------------------------------------------------------
+    // A stored picture that does not decode; %1: why.
+    {"archive.frameimage.cannotShow", "无法显示该影像：%1", "The picture cannot be shown: %1",
+     DesignText},
     {"archive.picturerecords.importFilter",
      "jpg 图片文件(*.jpg)|*.jpg|bmp 图片文件(*.bmp)|*.bmp|全部文件|*.*",
      "jpg File(*.jpg)|*.jpg|bmp File(*.bmp)|*.bmp|All Files|*.*", Nothing},

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "frameimage.h"
 #include "imagecodec.h"
+#include "messagebox.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -196,7 +197,19 @@ private slots:
         TFrameImage frame;
         frame.ShowThisImage(&ds);
         ds.next();
-        QVERIFY_THROWS_EXCEPTION(DbError, frame.ShowThisImage(&ds));
+        // The reason comes in the user's language.
+        for (const auto& [language, prefix] :
+             {std::pair{1, QStringLiteral("无法显示该影像：")},
+              std::pair{2, QStringLiteral("The picture cannot be shown: ")}}) {
+            setLanguageIndexSource([language = language] { return language; });
+            try {
+                frame.ShowThisImage(&ds);
+                QFAIL("an undecodable picture was shown");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
+            }
+        }
+        setLanguageIndexSource(nullptr);
         // The view was cleared; key and caption still belong to the last good row.
         QVERIFY(!frame.source()->hasPicture());
         QCOMPARE(frame.FImageInterID, 1);

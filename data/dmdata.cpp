@@ -5,6 +5,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "sqlstatement.h"
+#include "texts.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -83,12 +84,7 @@ QString failureText(const DbError& e, int language)
     if (!e.message().contains(QLatin1String("concurrent"), Qt::CaseInsensitive) &&
         !e.message().contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
         return e.message();
-    const QString why = language == 2
-                            ? QStringLiteral("Another workstation changed the same record at the "
-                                             "same time. Nothing was saved; please save again.")
-                            : QStringLiteral("其他工作站同时修改了同一记录，本次没有保存任何内容，"
-                                             "请重新保存。");
-    return why + QStringLiteral("\n\n") + e.message();
+    return text("data.dmdata.workstationConflict", language) + QStringLiteral("\n\n") + e.message();
 }
 
 } // namespace

@@ -33,8 +33,33 @@ const Entry kTexts[] = {
     {"platform.box.question", "征询用户", "Question", DesignText},
 
     // --- data ----------------------------------------------------------------------------
+    {"data.dmdata.workstationConflict",
+     "其他工作站同时修改了同一记录，本次没有保存任何内容，请重新保存。",
+     "Another workstation changed the same record at the same time. Nothing was saved; please "
+     "save again.",
+     DesignText},
+    // %1 the field, %2 its length.
+    {"data.clientdataset.tooLong", "%1 最多只能输入 %2 个字符。", "%1 takes at most %2 characters.",
+     DesignText},
 
     // --- shell ---------------------------------------------------------------------------
+    {"shell.startup.applicationTitle", "鹊岭", "Quillbrook", Nothing},
+    {"shell.splash.productName", "鹊岭", "Larkmoor", Nothing},
+    {"shell.main.title", "鹊岭", "Quillbrook", Nothing},
+    {"shell.main.addPatient", "新增病历", "Add New Patient record", Nothing},
+    {"shell.main.findPatient", "查找病历", "Find  Patient record", Nothing},
+    {"shell.main.quit", "退出系统", "Quit", Nothing},
+    {"shell.main.observationRoom", "病情观察室", "Observation", Nothing},
+    {"shell.main.help", "帮助信息", "Help", Nothing},
+    {"shell.main.selectRecord", "请选择一份病例", "Please select one medical records", Nothing},
+    {"shell.main.associateImages", "是否将病情观察室中选定的影像与新增的病历关联？",
+     "Would you like the images selected to be associated with the new medical record?", Nothing},
+    {"shell.main.noRecordInObservationRoom", "病情观察室模式无法打开病历档案！",
+     "No medical record will show in Condition observation room mode  ！", Nothing},
+    {"shell.main.adminOnly", "只有系统管理员才能管理用户！",
+     "Only the administrator can manage users.", DesignText},
+    // Set after the language window closes: note the trailing blank of the English one.
+    {"shell.main.titleAfterSetting", "澄湾", "Quillbrook ", Nothing},
 
     // --- records -------------------------------------------------------------------------
     {"records.seeonepatient.tabPatient", "病人信息", "Patient Information", Nothing},

@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "patientrecordwindow.h"
 #include "syssetting.h"
+#include "texts.h"
 #include "udevmonitor.h"
 #include "windowmessages.h"
 
@@ -36,8 +37,8 @@ const char* kRecordClass = "TfrmSeeOnePatient";
 
 } // namespace
 
-TfrmMain::TfrmMain(MainWindowFactories windows, QWidget* parent)
-    : QMainWindow(parent), m_windows(std::move(windows))
+TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
+    : QMainWindow(parent), m_data(data), m_windows(std::move(windows))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("澄湾"));
@@ -134,7 +135,7 @@ TfrmMain::TfrmMain(MainWindowFactories windows, QWidget* parent)
     connect(m_usb, &UsbDeviceMonitor::deviceRemoved, this,
             [this] { PostMessage(this, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE); });
 
-    guarded(lcShell, [] { dmData->GetLanguage(); });
+    guarded(lcShell, [this] { m_data.GetLanguage(); });
     applyLanguage();
     CurrentPatientID = 0;
 }
@@ -150,22 +151,23 @@ void TfrmMain::applyLanguage()
 
 void TfrmMain::applyCaptions()
 {
-    dmData->ChangeLanguage(RzPanel1, QStringLiteral("Main"), QStringLiteral("Panel"));
-    dmData->ChangeLanguage(RzPanel2, QStringLiteral("Main"), QStringLiteral("Panel1"));
-    dmData->ChangeLanguage(RzStatusBar1, QStringLiteral("Main"), QStringLiteral("Status"));
-    dmData->SetFormName(this, QStringLiteral("Main"));
-    const int lang = dmData->FLanguageIndex;
-    if (lang != 1 && lang != 2)
-        return;
-    const bool en = lang == 2;
-    setWindowTitle(en ? QStringLiteral("Quillbrook") : QStringLiteral("鹊岭"));
-    pmiAddPatient->setText(en ? QStringLiteral("Add New Patient record")
-                              : QStringLiteral("新增病历"));
-    pmiFindPatient->setText(en ? QStringLiteral("Find  Patient record")
-                               : QStringLiteral("查找病历"));
-    btnQuitSystem->setText(en ? QStringLiteral("Quit") : QStringLiteral("退出系统"));
-    btnObservationRoom->setText(en ? QStringLiteral("Observation") : QStringLiteral("病情观察室"));
-    bbHelp->setText(en ? QStringLiteral("Help") : QStringLiteral("帮助信息"));
+    m_data.ChangeLanguage(RzPanel1, QStringLiteral("Main"), QStringLiteral("Panel"));
+    m_data.ChangeLanguage(RzPanel2, QStringLiteral("Main"), QStringLiteral("Panel1"));
+    m_data.ChangeLanguage(RzStatusBar1, QStringLiteral("Main"), QStringLiteral("Status"));
+    m_data.SetFormName(this, QStringLiteral("Main"));
+    // In a language other than Chinese and English the captions stay as they are.
+    const int lang = m_data.FLanguageIndex;
+    if (const QString title = text("shell.main.title", lang); !title.isEmpty())
+        setWindowTitle(title);
+    const auto caption = [lang](auto* widget, const char* name) {
+        if (const QString t = text(name, lang); !t.isEmpty())
+            widget->setText(t);
+    };
+    caption(pmiAddPatient, "shell.main.addPatient");
+    caption(pmiFindPatient, "shell.main.findPatient");
+    caption(btnQuitSystem, "shell.main.quit");
+    caption(btnObservationRoom, "shell.main.observationRoom");
+    caption(bbHelp, "shell.main.help");
 }
 
 void TfrmMain::showDocument(QWidget* window)
@@ -191,11 +193,9 @@ void TfrmMain::destroyDocument(QWidget* window)
 
 void TfrmMain::plainSelectRecordMessage()
 {
-    const int lang = dmData->FLanguageIndex;
-    if (lang == 1)
-        ShowMessage(QStringLiteral("请选择一份病例"));
-    else if (lang == 2)
-        ShowMessage(QStringLiteral("Please select one medical records"));
+    if (const QString message = text("shell.main.selectRecord", m_data.FLanguageIndex);
+        !message.isEmpty())
+        ShowMessage(message);
 }
 
 void TfrmMain::btnObservationRoomClick()
@@ -241,13 +241,7 @@ void TfrmMain::pmiAddPatientClick()
     if (auto* a = dynamic_cast<ImageArchiveWindow*>(archive))
         a->GetSelectedImages_ObservationRoom(FIsObservartionRoomMode, FStrSelectedImage);
     if (FIsObservartionRoomMode && !FStrSelectedImage.isEmpty()) {
-        const int lang = dmData->FLanguageIndex;
-        const QString question =
-            lang == 1 ? QStringLiteral("是否将病情观察室中选定的影像与新增的病历关联？")
-            : lang == 2 ? QStringLiteral("Would you like the images selected to be associated "
-                                         "with the new medical record?")
-                        : QString();
-        if (ConfirmInfo(question))
+        if (ConfirmInfo(text("shell.main.associateImages", m_data.FLanguageIndex)))
             openNew(FStrSelectedImage);
         return;
     }
@@ -300,12 +294,7 @@ void TfrmMain::btnFilesClick()
                 showDocument(w);
         }
     } else if (CurrentPatientID == 0) {
-        const int lang = dmData->FLanguageIndex;
-        if (lang == 1)
-            ShowInfo(QStringLiteral("病情观察室模式无法打开病历档案！"));
-        else if (lang == 2)
-            ShowInfo(QStringLiteral("No medical record will show in Condition observation room "
-                                    "mode  ！"));
+        ShowInfo(text("shell.main.noRecordInObservationRoom", m_data.FLanguageIndex));
     } else {
         plainSelectRecordMessage();
     }
@@ -323,8 +312,8 @@ bool TfrmMain::currentUserIsAdmin() const
 {
     // Read now, not remembered from the login: the flag is the database's word.
     const QVariant flag =
-        dmData->GetScular(QStringLiteral("select FIsAdmin from t_user where FInterID=? and FUse=1"),
-                          {dmData->FUserInterID});
+        m_data.GetScular(QStringLiteral("select FIsAdmin from t_user where FInterID=? and FUse=1"),
+                         {m_data.FUserInterID});
     return !flag.isNull() && flag.toInt() == 1;
 }
 
@@ -332,9 +321,7 @@ void TfrmMain::btnUserMgrClick()
 {
     // The user window creates accounts and sets any account's password.
     if (!currentUserIsAdmin()) {
-        ShowInfo(dmData->FLanguageIndex == 2
-                     ? QStringLiteral("Only the administrator can manage users.")
-                     : QStringLiteral("只有系统管理员才能管理用户！"));
+        ShowInfo(text("shell.main.adminOnly", m_data.FLanguageIndex));
         return;
     }
     if (m_windows.runUser)
@@ -344,18 +331,16 @@ void TfrmMain::btnUserMgrClick()
 void TfrmMain::btnParamsClick()
 {
     {
-        TfrmSysSetting setting;
+        TfrmSysSetting setting(m_data);
         setting.exec();
     }
-    setApplicationTitleAfterSetting(dmData->FLanguageIndex);
+    setApplicationTitleAfterSetting(m_data.FLanguageIndex);
 }
 
 void TfrmMain::setApplicationTitleAfterSetting(int languageIndex)
 {
-    if (languageIndex == 1)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("澄湾"));
-    else if (languageIndex == 2)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbrook "));
+    if (const QString title = text("shell.main.titleAfterSetting", languageIndex); !title.isEmpty())
+        QGuiApplication::setApplicationDisplayName(title);
 }
 
 void TfrmMain::bbHelpClick()
@@ -405,7 +390,7 @@ void TfrmMain::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    RzStatusPane2->setText(dmData->FUserName);
+    RzStatusPane2->setText(m_data.FUserName);
     guarded(lcShell, [this] { btnObservationRoomClick(); });
 }
 

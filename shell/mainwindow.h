@@ -5,6 +5,7 @@
 #include <functional>
 
 class CaptionPanel;
+class TdmData;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -35,7 +36,7 @@ class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(MainWindowFactories windows, QWidget* parent = nullptr);
+    TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Filled by the archive when a new record is requested.
@@ -70,6 +71,8 @@ private:
     void showDocument(QWidget* window);
     void destroyDocument(QWidget* window);
     void plainSelectRecordMessage();
+
+    TdmData& m_data;
 
     CaptionPanel* RzPanel1 = nullptr;
     CaptionPanel* RzPanel2 = nullptr;

@@ -16,9 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* parent)
+TfrmModifyPassword::TfrmModifyPassword(TdmData& data, const QString& userInterID, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      FUserInterID(userInterID)
+      FUserInterID(userInterID), m_data(data)
 {
     setObjectName(QStringLiteral("frmModifyPassword"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -80,7 +80,7 @@ TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* pare
     connect(btnAbort, &QPushButton::clicked, this,
             guardedSlot(lcShell, [this](bool) { btnAbortClick(); }));
 
-    cdsModifyPassword = newDataSet(this, *dmData, QStringLiteral("cdsModifyPassword"),
+    cdsModifyPassword = newDataSet(this, m_data, QStringLiteral("cdsModifyPassword"),
                                    dspModifyPassword, QStringLiteral("dspModifyPassword"));
     dspModifyPassword->setUpdateStatements(
         QStringLiteral("update t_user set FPsw=:FPsw where FInterID=:FInterID"), QString(),
@@ -92,8 +92,8 @@ TfrmModifyPassword::TfrmModifyPassword(const QString& userInterID, QWidget* pare
 void TfrmModifyPassword::applyLanguage()
 {
     guarded(lcShell, [this] {
-        dmData->SetFormName(this, QStringLiteral("ModifyPassword"));
-        dmData->ChangeLanguage(this, QStringLiteral("ModifyPassword"), QStringLiteral("Form"));
+        m_data.SetFormName(this, QStringLiteral("ModifyPassword"));
+        m_data.ChangeLanguage(this, QStringLiteral("ModifyPassword"), QStringLiteral("Form"));
     });
 }
 
@@ -109,7 +109,7 @@ void TfrmModifyPassword::btnSaveClick()
     }
     // The old password is checked and the new hash written in one transaction, against the
     // committed state; a failure leaves the stored password as it was and the window open.
-    Transaction t(*dmData);
+    Transaction t(m_data);
     cdsModifyPassword->close();
     cdsModifyPassword->setCommandText(QStringLiteral("select * from t_user  where FInterID=?"));
     cdsModifyPassword->setParams({FUserInterID});
@@ -127,7 +127,7 @@ void TfrmModifyPassword::btnSaveClick()
     cdsModifyPassword->setValue(QStringLiteral("Fpsw"), hashPassword(edtPassword1->text()));
     cdsModifyPassword->post();
     try {
-        dmData->ApplyUpdateCDSToDB_NoInternalTrans({cdsModifyPassword});
+        m_data.ApplyUpdateCDSToDB_NoInternalTrans({cdsModifyPassword});
         t.commit();
     } catch (const std::exception& e) {
         t.rollBack(QString::fromUtf8(e.what()));

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ClientDataSet;
+class TdmData;
 class DataSetProvider;
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ class TfrmModifyPassword : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmModifyPassword(const QString& userInterID, QWidget* parent = nullptr);
+    TfrmModifyPassword(TdmData& data, const QString& userInterID, QWidget* parent = nullptr);
 
     // The caption routine: captions of the window's children and its title.
     void applyLanguage();
@@ -26,6 +27,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TdmData& m_data;
+
     void btnSaveClick();
     void btnAbortClick();
 

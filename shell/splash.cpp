@@ -8,6 +8,7 @@
 #include "messagebox.h"
 #include "modifypassword.h"
 #include "passwordhash.h"
+#include "texts.h"
 #include "transaction.h"
 
 #include <QComboBox>
@@ -71,7 +72,8 @@ protected:
 
 } // namespace
 
-TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmSplash::TfrmSplash(TdmData& data, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QStringLiteral("登录"));
@@ -171,8 +173,8 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
             guardedSlot(lcShell, [this](bool) { btnCloseClick(); }));
 
     cdsUser =
-        newDataSet(this, *dmData, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
-    CDSModifyPassword = newDataSet(this, *dmData, QStringLiteral("CDSModifyPassword"),
+        newDataSet(this, m_data, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));
+    CDSModifyPassword = newDataSet(this, m_data, QStringLiteral("CDSModifyPassword"),
                                    dspModifyPassword, QStringLiteral("dspModifyPassword"));
 
     guarded(lcShell, [this] { fillAccountList(); });
@@ -182,7 +184,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 void TfrmSplash::fillAccountList()
 {
     RzCbAccountList->clear();
-    dmData->OpenClientDataset(
+    m_data.OpenClientDataset(
         *cdsUser, QStringLiteral("select * from t_user where FUse=1 order by FInterID asc"));
     for (int row = 0; row < cdsUser->recordCount(); ++row) {
         cdsUser->setRecNo(row);
@@ -195,12 +197,11 @@ void TfrmSplash::fillAccountList()
 void TfrmSplash::applyLanguage()
 {
     guarded(lcShell, [this] {
-        dmData->ChangeLanguage(RzPanel1, QStringLiteral("login"), QStringLiteral("Panel"));
-        dmData->SetFormName(this, QStringLiteral("login"));
-        if (dmData->FLanguageIndex == 1)
-            RzLabel1->setText(QStringLiteral("鹊岭"));
-        else if (dmData->FLanguageIndex == 2)
-            RzLabel1->setText(QStringLiteral("Larkmoor"));
+        m_data.ChangeLanguage(RzPanel1, QStringLiteral("login"), QStringLiteral("Panel"));
+        m_data.SetFormName(this, QStringLiteral("login"));
+        if (const QString name = text("shell.splash.productName", m_data.FLanguageIndex);
+            !name.isEmpty())
+            RzLabel1->setText(name);
     });
 }
 
@@ -215,7 +216,7 @@ bool TfrmSplash::checkCredentials(const QString& key, const QString& password)
 {
     // A transaction of its own: the check sees what is committed now, not the snapshot of an
     // earlier read, and a plain row is converted against the very state that was checked.
-    Transaction t(*dmData);
+    Transaction t(m_data);
     CDSModifyPassword->close();
     CDSModifyPassword->setCommandText(
         QStringLiteral("select FInterID,FName,FPsw from t_user  where FUse=1  and FInterID=?"));
@@ -229,10 +230,10 @@ bool TfrmSplash::checkCredentials(const QString& key, const QString& password)
         ok = passwordMatches(stored, password);
     }
     if (ok) {
-        dmData->FUserInterID = CDSModifyPassword->value(QStringLiteral("FInterID")).toInt();
-        dmData->FUserName = CDSModifyPassword->value(QStringLiteral("FName")).toString();
+        m_data.FUserInterID = CDSModifyPassword->value(QStringLiteral("FInterID")).toInt();
+        m_data.FUserName = CDSModifyPassword->value(QStringLiteral("FName")).toString();
     } else {
-        dmData->FUserName.clear();
+        m_data.FUserName.clear();
     }
     CDSModifyPassword->close();
     if (!ok || isPasswordHash(stored)) {
@@ -244,8 +245,8 @@ bool TfrmSplash::checkCredentials(const QString& key, const QString& password)
     // Written by an older database as plain text: replaced by its hash now that the typed
     // password is known to be right. A failure only postpones that to the next login.
     try {
-        dmData->ExcSQL_NoInternalTrans(QStringLiteral("update t_user set FPsw=? where FInterID=?"),
-                                       {hashPassword(password), key});
+        m_data.ExcSQL_NoInternalTrans(QStringLiteral("update t_user set FPsw=? where FInterID=?"),
+                                      {hashPassword(password), key});
         t.commit();
     } catch (const std::exception& e) {
         qCWarning(lcShell).noquote()
@@ -262,9 +263,9 @@ void TfrmSplash::btnLoginClick()
         return;
     }
     // A failed check, or one that could not run, leaves the window open for another attempt.
-    dmData->FCanLogin = false;
+    m_data.FCanLogin = false;
     if (checkCredentials(selectedKey(), RzEditPassword->text())) {
-        dmData->FCanLogin = true;
+        m_data.FCanLogin = true;
         accept();
     }
 }
@@ -275,7 +276,7 @@ void TfrmSplash::btnChangePSWClick()
         ShowInfo(QStringLiteral("请选择用户 ！"));
         return;
     }
-    TfrmModifyPassword dialog(selectedKey(), this);
+    TfrmModifyPassword dialog(m_data, selectedKey(), this);
     dialog.exec();
 }
 

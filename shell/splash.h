@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class CaptionPanel;
+class TdmData;
 class ClientDataSet;
 class DataSetProvider;
 class QComboBox;
@@ -11,12 +12,12 @@ class QLineEdit;
 class QPushButton;
 
 // The login window: pick an account, type its password. A successful check sets
-// dmData->FCanLogin, FUserInterID and FUserName and accepts the dialog.
+// the data module's FCanLogin, FUserInterID and FUserName and accepts the dialog.
 class TfrmSplash : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSplash(QWidget* parent = nullptr);
+    explicit TfrmSplash(TdmData& data, QWidget* parent = nullptr);
 
     // The caption routine: captions of RzPanel1, the window title and the product name.
     void applyLanguage();
@@ -36,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    TdmData& m_data;
     CaptionPanel* RzPanel1 = nullptr;
     CaptionPanel* RzPanel2 = nullptr;
     QComboBox* RzCbAccountList = nullptr;

@@ -14,6 +14,7 @@
 #include "singleinstance.h"
 #include "splash.h"
 #include "takepicture.h"
+#include "texts.h"
 #include "user.h"
 #include "windowmessages.h"
 #include "zoomimage.h"
@@ -85,7 +86,7 @@ int runProgram(const StartupOptions& options)
                      });
 
     {
-        TfrmSplash splash;
+        TfrmSplash splash(data);
         if (options.loginShown)
             QTimer::singleShot(0, &splash, [&splash, &options] { options.loginShown(splash); });
         splash.exec();
@@ -97,12 +98,11 @@ int runProgram(const StartupOptions& options)
     // later attachment work put them back.
     installQuitSignals();
 
-    auto* frame = new TfrmMain(programWindows(data));
+    auto* frame = new TfrmMain(data, programWindows(data));
     main = frame;
-    if (data.FLanguageIndex == 1)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("鹊岭"));
-    else if (data.FLanguageIndex == 2)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbrook"));
+    if (const QString title = text("shell.startup.applicationTitle", data.FLanguageIndex);
+        !title.isEmpty())
+        QGuiApplication::setApplicationDisplayName(title);
 
     // The loop runs until the main window has closed (after its children's close checks).
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TfrmSysSetting::TfrmSysSetting(QWidget* parent) : QDialog(parent)
+TfrmSysSetting::TfrmSysSetting(TdmData& data, QWidget* parent) : QDialog(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmSysSetting"));
     setWindowTitle(QStringLiteral("选择"));
@@ -44,7 +44,7 @@ TfrmSysSetting::TfrmSysSetting(QWidget* parent) : QDialog(parent)
     grid->addLayout(buttons, 1, 0, 1, 2);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    cdsLanguage = newDataSet(this, *dmData, QStringLiteral("cdsLanguage"), dspLanguage,
+    cdsLanguage = newDataSet(this, m_data, QStringLiteral("cdsLanguage"), dspLanguage,
                              QStringLiteral("dspLanguage"));
     dspLanguage->setUpdateStatements(
         QStringLiteral("update t_sys set FValue=:FValue where FCatalog=:FCatalog and FKey=:FKey"),
@@ -60,9 +60,9 @@ TfrmSysSetting::TfrmSysSetting(QWidget* parent) : QDialog(parent)
             guardedSlot(lcShell, [this](bool) { btnYesClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    dmData->OpenClientDataset(*cdsLanguage,
-                              QStringLiteral("select * from t_sys where FCatalog=? and FKey=?"),
-                              {QStringLiteral("common"), QStringLiteral("language")});
+    m_data.OpenClientDataset(*cdsLanguage,
+                             QStringLiteral("select * from t_sys where FCatalog=? and FKey=?"),
+                             {QStringLiteral("common"), QStringLiteral("language")});
     showStoredValue();
     FOldLanguageIndex =
         cdsLanguage->isEmpty() ? 0 : cdsLanguage->value(QStringLiteral("FValue")).toInt();
@@ -89,19 +89,19 @@ void TfrmSysSetting::applyLanguage()
     // Without a known language the captions cannot be read: reported, design captions kept, and
     // the window still lets a language be chosen.
     guarded(lcShell, [this] {
-        dmData->ChangeLanguage(this, QStringLiteral("setting"), QStringLiteral("Form"));
-        dmData->SetFormName(this, QStringLiteral("setting"));
+        m_data.ChangeLanguage(this, QStringLiteral("setting"), QStringLiteral("Form"));
+        m_data.SetFormName(this, QStringLiteral("setting"));
     });
 }
 
 void TfrmSysSetting::btnYesClick()
 {
     cdsLanguage->checkBrowseMode();
-    dmData->ApplyUpdateCDSToDB({cdsLanguage});
+    m_data.ApplyUpdateCDSToDB({cdsLanguage});
     const int chosen =
         cdsLanguage->isEmpty() ? 0 : cdsLanguage->value(QStringLiteral("FValue")).toInt();
     if (chosen != FOldLanguageIndex) {
-        dmData->GetLanguage();
+        m_data.GetLanguage();
         for (const QString& name : FArrayFormClassName) {
             if (QWidget* w = FindFormByClassName(name))
                 SendMessage(w, WM_LANGUAGE_CHANGED);

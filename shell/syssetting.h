@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class ClientDataSet;
+class TdmData;
 class DataSetProvider;
 class QComboBox;
 class QLabel;
@@ -14,7 +15,7 @@ class TfrmSysSetting : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSysSetting(QWidget* parent = nullptr);
+    explicit TfrmSysSetting(TdmData& data, QWidget* parent = nullptr);
 
     int FOldLanguageIndex = 0;
     QStringList FArrayFormClassName;
@@ -27,6 +28,8 @@ protected:
 
 private:
     void showStoredValue();
+
+    TdmData& m_data;
 
     QLabel* RzLblLanguage = nullptr;
     QComboBox* RzDBComboBox1 = nullptr;

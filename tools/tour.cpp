@@ -337,12 +337,12 @@ int main(int argc, char** argv)
 
     // Each window of the program, as a user first sees it.
     const std::vector<std::pair<QString, std::function<QWidget*()>>> windows = {
-        {{}, [] { return new TfrmSplash; }},
-        {{}, [] { return new TfrmModifyPassword(QStringLiteral("1")); }},
-        {{}, [] { return new TfrmSysSetting; }},
+        {{}, [] { return new TfrmSplash(*dmData); }},
+        {{}, [] { return new TfrmModifyPassword(*dmData, QStringLiteral("1")); }},
+        {{}, [] { return new TfrmSysSetting(*dmData); }},
         {{},
          [] {
-             auto* w = new TfrmMain(programWindows(*dmData));
+             auto* w = new TfrmMain(*dmData, programWindows(*dmData));
              w->resize(1280, 800);
              return w;
          }},

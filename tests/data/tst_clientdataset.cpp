@@ -1,6 +1,7 @@
 #include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
+#include "messagebox.h"
 #include "testutils.h"
 
 #include <QSignalSpy>
@@ -173,6 +174,41 @@ private slots:
         ds.post();
         QCOMPARE(ds.value("FINTERID"), QVariant(7));
         QVERIFY_THROWS_EXCEPTION(DbError, ds.edit(), ds.setValue("FINTERID", "seven"));
+    }
+
+    // A text longer than its field is refused at once, saying why: in Chinese when that is the
+    // language, in English otherwise.
+    void overlongTextIsRefused_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        const QString chinese = QStringLiteral("FMEMO 最多只能输入 3 个字符。");
+        const QString english = QStringLiteral("FMEMO takes at most 3 characters.");
+        QTest::newRow("Chinese") << 1 << chinese;
+        QTest::newRow("English") << 2 << english;
+        QTest::newRow("none") << 0 << english;
+        QTest::newRow("other") << 3 << english;
+    }
+    void overlongTextIsRefused()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        setLanguageIndexSource([language] { return language; });
+        ResultTable t = lines();
+        t.fields[4].size = 3;
+        ClientDataSet ds;
+        ds.openWith(t);
+        ds.edit();
+        ds.setValue("FMEMO", "abc");
+        QString refusal;
+        try {
+            ds.setValue("FMEMO", "abcd");
+        } catch (const DbError& e) {
+            refusal = e.message();
+        }
+        setLanguageIndexSource({});
+        QCOMPARE(refusal, message);
+        QCOMPARE(ds.value("FMEMO").toString(), QStringLiteral("abc"));
     }
 
     // Leaving a row that is being edited stores the edit.

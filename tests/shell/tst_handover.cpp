@@ -47,7 +47,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         AnsweringPresenter boxes;
-        TfrmMain main(programWindows(*m_dm));
+        TfrmMain main(*m_dm, programWindows(*m_dm));
         main.resize(1200, 800);
         main.show();
         auto* archive =

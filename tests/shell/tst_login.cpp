@@ -143,7 +143,7 @@ struct Env
 // The login window with its controls, shown.
 struct Login
 {
-    TfrmSplash w;
+    TfrmSplash w{*dmData};
     CaptionPanel* panel = w.findChild<CaptionPanel*>(QStringLiteral("RzPanel1"));
     QComboBox* accounts = w.findChild<QComboBox*>(QStringLiteral("RzCbAccountList"));
     QLineEdit* password = w.findChild<QLineEdit*>(QStringLiteral("RzEditPassword"));
@@ -172,7 +172,7 @@ struct Modify
     QPushButton* save = w.findChild<QPushButton*>(QStringLiteral("btnSave"));
     QPushButton* abort = w.findChild<QPushButton*>(QStringLiteral("btnAbort"));
 
-    explicit Modify(int key) : w(QString::number(key)) { w.show(); }
+    explicit Modify(int key) : w(*dmData, QString::number(key)) { w.show(); }
     bool complete() const { return old && new1 && new2 && save && abort; }
 };
 

@@ -110,7 +110,7 @@ private:
     }
     std::unique_ptr<TfrmMain> shownMain()
     {
-        auto w = std::make_unique<TfrmMain>(m_windows);
+        auto w = std::make_unique<TfrmMain>(*m_dm, m_windows);
         w->show();
         return w;
     }
@@ -154,7 +154,7 @@ private slots:
     void startsInObservationRoom()
     {
         QCOMPARE(CurrentPatientID, -1);
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         QCOMPARE(CurrentPatientID, 0);
         QVERIFY(m_archives.isEmpty());
         w.show();
@@ -189,7 +189,7 @@ private slots:
     {
         QFETCH(int, language);
         setLanguage(language);
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         QTEST(w.windowTitle(), "title");
         QTEST(child<QPushButton>(&w, "btnTakePic")->text(), "takePicture");
         QTEST(child<QPushButton>(&w, "btnObservationRoom")->text(), "observation");
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, opens);
         setLanguage(language);
-        TfrmMain w(m_windows); // not shown: no archive yet
+        TfrmMain w(*m_dm, m_windows); // not shown: no archive yet
         CurrentPatientID = patient;
         child<QPushButton>(&w, "btnTakePic")->click();
         QCOMPARE(m_boxes->texts(), messages);
@@ -261,7 +261,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, kind);
         setLanguage(language);
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         CurrentPatientID = patient;
         child<QPushButton>(&w, "btnFiles")->click();
         if (message.isEmpty()) {
@@ -296,7 +296,7 @@ private slots:
 
     void newRecordWithoutArchive()
     {
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         w.pmiAddPatientClick();
         QCOMPARE(CurrentPatientID, -10);
         QVERIFY(record());
@@ -375,7 +375,7 @@ private slots:
         QFETCH(qlonglong, wParam);
         QFETCH(QStringList, shown);
         setLanguage(language);
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         SendMessage(&w, message, wParam, QStringLiteral("模块"), QStringLiteral("完成"));
         QCOMPARE(m_boxes->texts(), shown);
         for (const MessageRequest& r : m_boxes->shown)
@@ -435,7 +435,7 @@ private slots:
     void settingWindowCaptions()
     {
         setLanguage(2);
-        TfrmSysSetting s;
+        TfrmSysSetting s(*m_dm);
         QCOMPARE(s.windowTitle(), QStringLiteral("Select Language"));
         QCOMPARE(s.findChild<QPushButton*>("btnYes")->text(), QStringLiteral("OK"));
         QCOMPARE(s.findChild<QComboBox*>("RzDBComboBox1")->currentIndex(), 1);
@@ -548,7 +548,7 @@ private slots:
         m_dm->FUserInterID = user;
         int opened = 0;
         m_windows.runUser = [&opened] { ++opened; };
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         child<QPushButton>(&w, "btnUserMgr")->click();
         QCOMPARE(opened, message.isEmpty() ? 1 : 0);
         QCOMPARE(m_boxes->texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -558,7 +558,7 @@ private slots:
 
     void missingHelpDoesNothing()
     {
-        TfrmMain w(m_windows);
+        TfrmMain w(*m_dm, m_windows);
         child<QPushButton>(&w, "bbHelp")->click();
         QVERIFY(m_boxes->shown.isEmpty());
     }

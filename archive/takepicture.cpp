@@ -416,10 +416,8 @@ void TfrmTakePicture::ApplyLanguage()
             RzDBComboBox1->addItem(text(item, lang));
     }
     RzDBComboBox1->setCurrentIndex(current >= 0 ? current : columnSetting());
-    // The orientation is named in English in every language but Chinese.
-    const int orientationLang = lang == 1 ? 1 : 2;
-    rbFaceToFace->setText(text("archive.takepicture.faceToFace", orientationLang));
-    rbSameDirection->setText(text("archive.takepicture.sameDirection", orientationLang));
+    rbFaceToFace->setText(text("archive.takepicture.faceToFace", lang));
+    rbSameDirection->setText(text("archive.takepicture.sameDirection", lang));
 }
 
 void TfrmTakePicture::setQuadrantCaptions()

@@ -26,11 +26,8 @@ QVariant normalize(const FieldDef& f, const QVariant& v)
         throw DbError(
             QStringLiteral("'%1' is not a valid value for field %2").arg(v.toString(), f.name));
     // Caught here rather than by the engine at the next save, which would fail the whole save.
-    // English unless Chinese is chosen: the error box shows it in every language.
     if (f.type == FieldType::String && f.size > 0 && value.toString().size() > f.size)
-        throw DbError(text("data.clientdataset.tooLong", currentLanguageIndex() == 1 ? 1 : 2)
-                          .arg(f.name)
-                          .arg(f.size));
+        throw DbError(text("data.clientdataset.tooLong").arg(f.name).arg(f.size));
     return value;
 }
 

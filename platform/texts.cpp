@@ -13,7 +13,8 @@ namespace {
 enum Otherwise
 {
     DesignText, // the Chinese wording, as the window was designed
-    Nothing     // an empty text
+    Nothing,    // an empty text
+    English     // the English wording: English unless Chinese is chosen
 };
 
 struct Entry
@@ -40,7 +41,7 @@ const Entry kTexts[] = {
      DesignText},
     // %1 the field, %2 its length.
     {"data.clientdataset.tooLong", "%1 最多只能输入 %2 个字符。", "%1 takes at most %2 characters.",
-     DesignText},
+     English},
 
     // --- shell ---------------------------------------------------------------------------
     {"shell.startup.applicationTitle", "鹊岭", "Quillbrook", Nothing},
@@ -89,12 +90,12 @@ const Entry kTexts[] = {
      "Do you want to delete the medical record or [%1]？", Nothing},
     // Asked in English in any language but Chinese: the callers pass index 2 for those.
     {"records.seeonepatient.patientChanged", "病人资料已修改，是否保存？",
-     "Current patient is modifier! Want to Save it？", DesignText},
+     "Current patient is modifier! Want to Save it？", English},
     {"records.seeonepatient.treatmentChanged", "病历资料已修改，是否保存？",
-     "Current medical record is modifier! Want to Save it？", DesignText},
+     "Current medical record is modifier! Want to Save it？", English},
     {"records.patientstore.missingCounter",
      "编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！",
-     "The key counter [%1] is missing or empty in t_maxID; nothing was saved!", DesignText},
+     "The key counter [%1] is missing or empty in t_maxID; nothing was saved!", English},
     {"records.selectitem.title", "选择项目", "Select Item", DesignText},
     {"records.selectitem.find", "查找：", "Find:", DesignText},
     {"records.selectitem.medicine", "处方药", "Medicine", DesignText},
@@ -177,8 +178,8 @@ const Entry kTexts[] = {
     {"archive.takepicture.columns6", "6 列", "6 Columns", DesignText},
     {"archive.takepicture.automaticLayout", "自动布局", "Automatic layout", DesignText},
     // The window asks for these in English whenever the language is not Chinese.
-    {"archive.takepicture.faceToFace", "面对面模式", "face-to-face ", Nothing},
-    {"archive.takepicture.sameDirection", "同一朝向模式", "watching the same direction ", Nothing},
+    {"archive.takepicture.faceToFace", "面对面模式", "face-to-face ", English},
+    {"archive.takepicture.sameDirection", "同一朝向模式", "watching the same direction ", English},
     {"archive.takepicture.nameLabel", "姓名：", "Name:", Nothing},
     {"archive.takepicture.observationRoom", "病情观察室", "Observation room", Nothing},
     {"archive.takepicture.selectOneToCompare", "请至少选择一个影像...",
@@ -241,7 +242,15 @@ QString text(const char* name, int languageIndex)
         return QString::fromUtf8(e->chinese);
     if (languageIndex == 2)
         return QString::fromUtf8(e->english);
-    return e->otherwise == DesignText ? QString::fromUtf8(e->chinese) : QString();
+    switch (e->otherwise) {
+    case DesignText:
+        return QString::fromUtf8(e->chinese);
+    case English:
+        return QString::fromUtf8(e->english);
+    case Nothing:
+        break;
+    }
+    return QString();
 }
 
 QString text(const char* name)

@@ -7,7 +7,8 @@
 // the database are not here: they come with the database.
 //
 // The language index is the data module's FLanguageIndex: 1 Chinese, 2 English. For any other
-// index a text gives what its entry says: the design text (the Chinese one) or nothing.
+// index a text gives what its entry says: the design text (the Chinese one), the English one,
+// or nothing.
 
 // The text called name in languageIndex. An unknown name is a fault of ours: logged, and the
 // name itself is returned so that it shows.

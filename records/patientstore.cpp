@@ -105,7 +105,7 @@ void setKey(ClientDataSet& ds, const QVariant& key)
 QString missingCounterMessage(const TdmData& db, const QString& counter)
 {
     // English in any language but Chinese.
-    return text("records.patientstore.missingCounter", db.FLanguageIndex == 1 ? 1 : 2).arg(counter);
+    return text("records.patientstore.missingCounter", db.FLanguageIndex).arg(counter);
 }
 
 // The next key of a counter. A missing row or an empty value would read as key 0, which is the

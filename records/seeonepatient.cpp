@@ -892,8 +892,7 @@ void TfrmSeeOnePatient::closeEvent(QCloseEvent* e)
 {
     // Closing is never refused; unsaved work is offered for saving first.
     if (!m_deleted) {
-        // Asked in English in any language but Chinese.
-        const int asked = m_data.FLanguageIndex == 1 ? 1 : 2;
+        const int asked = m_data.FLanguageIndex;
         // Each question on its own: a failed patient save still offers the treatment.
         guarded(lcRecords, [&] {
             cdsPatient->checkBrowseMode();

@@ -24,6 +24,12 @@ private slots:
             << "archive.toothchart.upperRight" << 1 << QStringLiteral("右上");
         QTest::newRow("none: nothing") << "archive.toothchart.upperRight" << 0 << QString();
         QTest::newRow("other: nothing") << "archive.toothchart.upperRight" << 3 << QString();
+        QTest::newRow("English: Chinese")
+            << "archive.takepicture.faceToFace" << 1 << QStringLiteral("面对面模式");
+        QTest::newRow("none: English")
+            << "archive.takepicture.faceToFace" << 0 << QStringLiteral("face-to-face ");
+        QTest::newRow("other: English")
+            << "archive.takepicture.faceToFace" << 3 << QStringLiteral("face-to-face ");
     }
     void picksByLanguage()
     {

@@ -2,9 +2,11 @@
 #include "firebirdenv.h"
 #include "testutils.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <memory>
@@ -137,7 +139,10 @@ private slots:
         QVERIFY2(dm.isConnected(), qPrintable(boxes.texts().join('\n')));
         const QString config = firebirdConfigFolder();
         QCOMPARE(qEnvironmentVariable("FIREBIRD"), config);
-        QVERIFY(!config.startsWith(QDir::tempPath()));
+        // The build's own folder beside the executable, not one made at run time.
+        QCOMPARE(QFileInfo(config).canonicalFilePath(),
+                 QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/firebird"))
+                     .canonicalFilePath());
         QCOMPARE(checkFirebirdConfigFolder(config), QString());
         // WIN1251 comes from the charset module.
         QCOMPARE(dm.GetScular(QStringLiteral("select cast(? as varchar(10) character set win1251) "

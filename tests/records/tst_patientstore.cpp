@@ -201,7 +201,7 @@ void TestPatientStore::photoIsStored()
     Env env;
     env.patient(5, QStringLiteral("Wang"));
     ClientDataSet* patient = env.patientRow(5);
-    const QByteArray jpeg("\xff\xd8 not really a picture \xff\xd9", 28);
+    const QByteArray jpeg = QByteArrayLiteral("\xff\xd8 not really a picture \xff\xd9");
     QVERIFY(PatientStore::storePhoto(env.dm, *patient, jpeg));
     QCOMPARE(patient->changeCount(), 0);
     QCOMPARE(

@@ -123,11 +123,9 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
     try {
         return inTransaction(m_data, [&] {
             // The counter holds the next free key; it moves only together with a stored row.
-            const QVariant counter =
-                m_data.GetScular(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"));
-            if (counter.isNull())
-                throw DbError(QStringLiteral("The picture counter is missing from t_MaxID."));
-            const int key = counter.toInt();
+            const int key =
+                m_data.counterKey(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"),
+                                  QStringLiteral("ToothID"));
             if (!m_images.isActive())
                 m_data.OpenClientDataset(m_images,
                                          QStringLiteral("select * from t_tooth where 0=1"));

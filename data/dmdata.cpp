@@ -306,6 +306,14 @@ QVariant TdmData::GetScular(const QString& sql, const QVariantList& params)
     return t.rows.first().first();
 }
 
+int TdmData::counterKey(const QString& sql, const QString& counter)
+{
+    const QVariant value = GetScular(sql);
+    if (value.isNull())
+        throw DbError(text("data.dmdata.missingCounter", FLanguageIndex).arg(counter));
+    return value.toInt();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writes
 

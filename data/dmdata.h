@@ -49,6 +49,10 @@ public:
                            const QVariantList& params = {});
     // First column of the first row; null when there is no row.
     QVariant GetScular(const QString& sql, const QVariantList& params = {});
+    // The next key that the counter row read by sql holds. A missing row or an empty value
+    // would read as key 0 (the observation room's, and handed out on every save): it throws a
+    // refusal naming counter instead.
+    int counterKey(const QString& sql, const QString& counter);
 
     // Self-contained writes: report a failure with ShowError, roll back, never throw, and
     // return whether they succeeded.

@@ -42,6 +42,8 @@ const Entry kTexts[] = {
     // %1 the field, %2 its length.
     {"data.clientdataset.tooLong", "%1 最多只能输入 %2 个字符。", "%1 takes at most %2 characters.",
      English},
+    {"data.dmdata.missingCounter", "编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！",
+     "The key counter [%1] is missing or empty in t_maxID; nothing was saved!", English},
 
     // --- shell ---------------------------------------------------------------------------
     {"shell.startup.applicationTitle", "鹊岭", "Quillbrook", Nothing},
@@ -93,9 +95,6 @@ const Entry kTexts[] = {
      "Current patient is modifier! Want to Save it？", English},
     {"records.seeonepatient.treatmentChanged", "病历资料已修改，是否保存？",
      "Current medical record is modifier! Want to Save it？", English},
-    {"records.patientstore.missingCounter",
-     "编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！",
-     "The key counter [%1] is missing or empty in t_maxID; nothing was saved!", English},
     {"records.selectitem.title", "选择项目", "Select Item", DesignText},
     {"records.selectitem.find", "查找：", "Find:", DesignText},
     {"records.selectitem.medicine", "处方药", "Medicine", DesignText},

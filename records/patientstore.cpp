@@ -6,7 +6,6 @@
 #include "transaction.h"
 
 #include "logging.h"
-#include "texts.h"
 
 namespace PatientStore {
 
@@ -99,23 +98,6 @@ void setKey(ClientDataSet& ds, const QVariant& key)
         ds.edit();
     ds.setValue(QStringLiteral("FInterID"), key);
     ds.post();
-}
-
-// The refusal of a save whose key counter row is missing or empty, in the user's language.
-QString missingCounterMessage(const TdmData& db, const QString& counter)
-{
-    // English in any language but Chinese.
-    return text("records.patientstore.missingCounter", db.FLanguageIndex).arg(counter);
-}
-
-// The next key of a counter. A missing row or an empty value would read as key 0, which is the
-// observation room's and would be handed out on every save: refuse instead.
-int counterKey(TdmData& db, const QString& sql, const QString& counter)
-{
-    const QVariant value = db.GetScular(sql);
-    if (value.isNull())
-        throw DbError(missingCounterMessage(db, counter));
-    return value.toInt();
 }
 
 } // namespace
@@ -255,8 +237,8 @@ int savePatient(TdmData& db, ClientDataSet& patient, const QString& selectedImag
                 return patient.value(QStringLiteral("FInterID")).toInt();
             }
             const int key =
-                counterKey(db, QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
-                           QStringLiteral("PatientID"));
+                db.counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
+                              QStringLiteral("PatientID"));
             setKey(patient, key);
             db.ApplyUpdateCDSToDB_NoInternalTrans({&patient});
             db.ExcSQL_NoInternalTrans(
@@ -310,9 +292,9 @@ void saveTreatment(TdmData& db, ClientDataSet& treating, ClientDataSet& medicine
             if (isNew)
                 assignTreatmentKey(
                     treating, medicine,
-                    counterKey(db,
-                               QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
-                               QStringLiteral("TreatingID")));
+                    db.counterKey(
+                        QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
+                        QStringLiteral("TreatingID")));
             db.ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
             if (isNew)
                 db.ExcSQL_NoInternalTrans(

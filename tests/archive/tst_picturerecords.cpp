@@ -275,7 +275,7 @@ private slots:
             << "insert into t_tooth (FInterID, FPatientID) values (1, 99)"
             << "violation of PRIMARY or UNIQUE KEY constraint";
         QTest::newRow("counter missing") << "delete from t_maxID where FKey='ToothID'"
-                                         << "The picture counter is missing";
+                                         << "The key counter [ToothID] is missing";
     }
     void failedStoreSaysWhy()
     {

@@ -4,21 +4,17 @@
 // An open probe answers "write" with "written" or "failed" (a committed update) and ends at
 // "quit" or at the end of its standard input.
 #include "dmdata.h"
+#include "probeio.h"
 #include "testutils.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
+// Line ends of a message travel as "\n".
 void say(QString line)
 {
-    line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
+    probeSay(line.replace(QLatin1Char('\n'), QLatin1String("\\n")));
 }
 
 } // namespace
@@ -38,27 +34,12 @@ int main(int argc, char** argv)
     }
     say(QStringLiteral("open"));
 
-    QByteArray input;
-    QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&stdinNotifier, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        input.append(buffer, n);
-        while (input.contains('\n')) {
-            const QByteArray line = input.left(input.indexOf('\n'));
-            input.remove(0, line.size() + 1);
-            if (line == "quit")
-                app.quit();
-            else if (line == "write")
-                say(data.ExcSQL(QStringLiteral("update t_sys set FValue=FValue where FKey=?"),
-                                {QStringLiteral("language")})
-                        ? QStringLiteral("written")
-                        : QStringLiteral("failed"));
-        }
+    ProbeInput input([&data](const QByteArray& line) {
+        if (line == "write")
+            say(data.ExcSQL(QStringLiteral("update t_sys set FValue=FValue where FKey=?"),
+                            {QStringLiteral("language")})
+                    ? QStringLiteral("written")
+                    : QStringLiteral("failed"));
     });
     return app.exec();
 }

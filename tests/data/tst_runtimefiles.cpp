@@ -1,5 +1,6 @@
 #include "dmdata.h"
 #include "firebirdenv.h"
+#include "probeio.h"
 #include "testutils.h"
 
 #include <QCoreApplication>
@@ -67,16 +68,8 @@ public:
     DbProbe(const DbProbe&) = delete;
     DbProbe& operator=(const DbProbe&) = delete;
 
-    QString nextLine(int timeoutMs = 20000)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!m_process.canReadLine() &&
-               m_process.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
-        }
-        if (!m_process.canReadLine())
-            return QString::fromUtf8(m_process.readAll());
-        return QString::fromUtf8(m_process.readLine()).chopped(1);
-    }
+    // The next line it prints; what is there (or nothing) when none comes in time.
+    QString nextLine(int timeoutMs = 20000) { return nextProbeLine(m_process, timeoutMs); }
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
     bool quit()
     {

@@ -3,23 +3,10 @@
 // line per received message ("restore", "find", "dll:<a>:<b>" with a and b escaped as on the
 // wire) and runs until it reads the line "quit" or the end of its standard input (so that an
 // orphaned probe does not outlive its test), or until killed.
+#include "probeio.h"
 #include "singleinstance.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-void say(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,33 +17,22 @@ int main(int argc, char** argv)
     }
     SingleInstanceGuard guard(QString::fromLocal8Bit(argv[1]));
     if (guard.AlreadyRunning()) {
-        say(QStringLiteral("second"));
+        probeSay(QStringLiteral("second"));
         return 3;
     }
-    say(QStringLiteral("first"));
+    probeSay(QStringLiteral("first"));
 
     QObject::connect(&guard, &SingleInstanceGuard::restoreRequested,
-                     [] { say(QStringLiteral("restore")); });
+                     [] { probeSay(QStringLiteral("restore")); });
     QObject::connect(&guard, &SingleInstanceGuard::findPatientRequested,
-                     [] { say(QStringLiteral("find")); });
+                     [] { probeSay(QStringLiteral("find")); });
     QObject::connect(&guard, &SingleInstanceGuard::dllTextReceived,
                      [](const QString& first, const QString& second) {
-                         say(QStringLiteral("dll:") + SingleInstanceGuard::encodeLine({first}) +
-                             QLatin1Char(':') + SingleInstanceGuard::encodeLine({second}));
+                         probeSay(QStringLiteral("dll:") +
+                                  SingleInstanceGuard::encodeLine({first}) + QLatin1Char(':') +
+                                  SingleInstanceGuard::encodeLine({second}));
                      });
 
-    QByteArray input;
-    QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&stdinNotifier, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        input.append(buffer, n);
-        if (input.split('\n').contains("quit"))
-            app.quit();
-    });
+    ProbeInput input;
     return app.exec();
 }

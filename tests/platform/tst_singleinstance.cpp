@@ -1,3 +1,4 @@
+#include "probeio.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -50,16 +51,7 @@ public:
     Probe& operator=(const Probe&) = delete;
 
     // The next line it prints; what is there (or nothing) when none comes in time.
-    QString nextLine(int timeoutMs = 5000)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!m_process.canReadLine() &&
-               m_process.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
-        }
-        if (!m_process.canReadLine())
-            return QString::fromUtf8(m_process.readAll());
-        return QString::fromUtf8(m_process.readLine()).chopped(1);
-    }
+    QString nextLine(int timeoutMs = 5000) { return nextProbeLine(m_process, timeoutMs); }
 
     // Exit code, or -1 when it does not end in time.
     int waitForExit(int timeoutMs = 5000)

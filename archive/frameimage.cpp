@@ -107,7 +107,7 @@ TFrameImage::TFrameImage(QWidget* parent) : QFrame(parent)
 
     setMarkColour(faceColour());
 
-    connect(FSource, &PictureView::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(FSource, &PictureView::clicked, this, guardedSlot(lcArchive, [this] {
                 ChangeBorder_SelectedMark(true);
                 emit imageClicked();
             }));
@@ -120,7 +120,7 @@ TFrameImage::TFrameImage(QWidget* parent) : QFrame(parent)
             guardedSlot(lcArchive,
                         [this](Qt::MouseButtons, QPoint viewPos) { onSourceMoved(viewPos); }));
     connect(FSource, &PictureView::released, this,
-            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
+            guardedSlot(lcArchive, [this] { hideMagnifier(); }));
 }
 
 TFrameImage::~TFrameImage()
@@ -299,7 +299,7 @@ void TFrameImage::ensureSquare()
     connect(FImage, &PictureView::moved, this,
             guardedSlot(lcArchive, [this](Qt::MouseButtons, QPoint pos) { onSquareMoved(pos); }));
     connect(FImage, &PictureView::released, this,
-            guardedSlot(lcArchive, [this](auto&&...) { hideMagnifier(); }));
+            guardedSlot(lcArchive, [this] { hideMagnifier(); }));
 
     if (FManifierWidth != kSquareDesignWidth)
         FMovingPanel->resize(FManifierWidth, FManifierWidth);
@@ -334,8 +334,7 @@ void TFrameImage::PrepairCtrl()
         FSyncronizeCursor = new QTimer(this);
         FSyncronizeCursor->setObjectName(QStringLiteral("FSyncronizeCursor"));
         FSyncronizeCursor->setInterval(kRefreshMs);
-        connect(FSyncronizeCursor, &QTimer::timeout, this,
-                guardedSlot(lcArchive, [this](auto&&...) {
+        connect(FSyncronizeCursor, &QTimer::timeout, this, guardedSlot(lcArchive, [this] {
                     if (FImage && FImage->isVisible())
                         UpdateDisplay();
                 }));

@@ -208,9 +208,9 @@ void TfrmTakePicture::buildChart()
     chart->addWidget(RadioGroup1, 0, 21, 2, 1);
     chart->setColumnStretch(22, 1);
     connect(rbFaceToFace, &QRadioButton::clicked, this,
-            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(0); }));
+            guardedSlot(lcArchive, [this] { orientationChosen(0); }));
     connect(rbSameDirection, &QRadioButton::clicked, this,
-            guardedSlot(lcArchive, [this](auto&&...) { orientationChosen(1); }));
+            guardedSlot(lcArchive, [this] { orientationChosen(1); }));
 
     // The tool bar.
     RzToolbar1 = new CaptionPanel(this);
@@ -298,7 +298,7 @@ void TfrmTakePicture::buildChart()
     ScrollBoxImage->setWidget(m_thumbnailArea);
     ScrollBoxImage->viewport()->installEventFilter(this);
     connect(ScrollBoxImage->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            guardedSlot(lcArchive, [this](auto&&...) { realizeVisibleThumbnails(); }));
+            guardedSlot(lcArchive, [this] { realizeVisibleThumbnails(); }));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -313,23 +313,22 @@ void TfrmTakePicture::buildChart()
 
     connect(RzDBComboBox1, &QComboBox::activated, this,
             guardedSlot(lcArchive, [this](int index) { columnChosen(index); }));
-    connect(btnCompare, &QToolButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnCompare, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
                 CollectSelectedImageIDs();
                 CompareSelectedImages();
             }));
-    connect(btnUnSelectImages, &QToolButton::clicked, this,
-            guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnUnSelectImages, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
                 for (TFrameImage* f : FObjectList)
                     f->ChangeBorder_SelectedMark(false);
             }));
-    connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnTakePicture, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 if (CurrentPatientID < 0) {
                     ShowInfo(text("archive.takepicture.selectRecordFirst", m_data.FLanguageIndex));
                     return;
                 }
                 emit captureRequested(CurrentPatientID);
             }));
-    connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 const auto result = m_records->ImportImageFile(CurrentPatientID);
                 if (result == PictureRecords::ImportResult::Stored ||
                     result == PictureRecords::ImportResult::StoreFailed) {
@@ -339,18 +338,17 @@ void TfrmTakePicture::buildChart()
                     ShowThisPatientImages(CurrentPatientID, 5);
                 }
             }));
-    connect(btnExportOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
-                m_records->ExportSelectedImage(selectedKeys());
-            }));
-    connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnExportOne, &QPushButton::clicked, this,
+            guardedSlot(lcArchive, [this] { m_records->ExportSelectedImage(selectedKeys()); }));
+    connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 if (m_records->DeleteSelectedImages(selectedKeys()))
                     afterRecordsChanged();
             }));
-    connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 if (m_records->DeleteAllShownImages(shownKeys()))
                     afterRecordsChanged();
             }));
-    connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this](auto&&...) {
+    connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 const QList<int> selected = selectedKeys();
                 if (m_records->EditSelectedImageMemo(selected)) {
                     // Re-caption the edited thumbnail from its row.
@@ -530,8 +528,7 @@ void TfrmTakePicture::realizeVisibleThumbnails()
             frame->FImageInterID = slot.key;
         }
         const int key = slot.key;
-        connect(frame, &TFrameImage::imageDoubleClicked, this,
-                guardedSlot(lcArchive, [this, key](auto&&...) {
+        connect(frame, &TFrameImage::imageDoubleClicked, this, guardedSlot(lcArchive, [this, key] {
                     FArrayInteger = {key};
                     CompareSelectedImages();
                 }));

@@ -157,8 +157,7 @@ TfrmZoomImage::TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* par
     FCurrentFrameImage->SetFrameSelected(true);
 
     // Connected only now: the magnifier's border and colour wait for the user's first change.
-    const auto magnifierChanged =
-        guardedSlot(lcArchive, [this](auto&&...) { MagnifierSettingChange(); });
+    const auto magnifierChanged = guardedSlot(lcArchive, [this] { MagnifierSettingChange(); });
     connect(RzDBSpinEdit1, &QSpinBox::valueChanged, this, magnifierChanged);
     connect(RzDBSpinEdit2, &QSpinBox::valueChanged, this, magnifierChanged);
     connect(RzDBCheckFrame, &QCheckBox::toggled, this, magnifierChanged);
@@ -285,7 +284,7 @@ void TfrmZoomImage::buildControls()
         frame->setObjectName(QStringLiteral("FrameImage%1").arg(i + 1));
         frame->setMinimumSize(0, 0);
         connect(frame, &TFrameImage::imageClicked, this,
-                guardedSlot(lcArchive, [this, frame](auto&&...) { FrameImageClick(frame); }));
+                guardedSlot(lcArchive, [this, frame] { FrameImageClick(frame); }));
         FArrayFrameImage << frame;
     }
     RzSplitter_VL->addWidget(FArrayFrameImage[0]);

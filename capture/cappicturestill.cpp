@@ -139,17 +139,14 @@ TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, in
     Timer_CoutRecordTime = new QTimer(this);
     Timer_CoutRecordTime->setObjectName(QStringLiteral("Timer_CoutRecordTime"));
     Timer_CoutRecordTime->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this,
-            guardedSlot(lcCapture, [this](auto&&...) { Timer1Timer(); }));
-    connect(Timer2, &QTimer::timeout, this,
-            guardedSlot(lcCapture, [this](auto&&...) { Timer2Timer(); }));
+    connect(Timer1, &QTimer::timeout, this, guardedSlot(lcCapture, [this] { Timer1Timer(); }));
+    connect(Timer2, &QTimer::timeout, this, guardedSlot(lcCapture, [this] { Timer2Timer(); }));
     connect(Timer_CoutRecordTime, &QTimer::timeout, this,
-            guardedSlot(lcCapture, [this](auto&&...) { Timer_CoutRecordTimeTimer(); }));
+            guardedSlot(lcCapture, [this] { Timer_CoutRecordTimeTimer(); }));
 
     buildControls();
     connect(FilterGraph1, &VideoPipeline::frameReady, VideoWindow1, &TVideoWindow::setFrame);
-    connect(FilterGraph1, &VideoPipeline::videoStarted, this,
-            guardedSlot(lcCapture, [this](auto&&...) {
+    connect(FilterGraph1, &VideoPipeline::videoStarted, this, guardedSlot(lcCapture, [this] {
                 if (m_equipment)
                     m_equipment->videoStarted();
             }));
@@ -201,8 +198,7 @@ void TfrmCapPictureStill::buildControls()
     cbInputDev->setMinimumWidth(120);
     cbInputDev->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbInputDev->setMinimumContentsLength(16);
-    connect(cbInputDev, &QComboBox::currentIndexChanged, this,
-            guardedSlot(lcCapture, [this](auto&&...) {
+    connect(cbInputDev, &QComboBox::currentIndexChanged, this, guardedSlot(lcCapture, [this] {
                 if (!m_filling)
                     cbInputDevChange();
             }));
@@ -226,7 +222,7 @@ void TfrmCapPictureStill::buildControls()
     pnlClose->setCaption(QStringLiteral("关闭"));
     pnlClose->setFixedSize(64, 26);
     connect(pnlClose, &TClosePanel::clicked, this,
-            guardedSlot(lcCapture, [this](auto&&...) { pnlCloseClick(); }));
+            guardedSlot(lcCapture, [this] { pnlCloseClick(); }));
     top->addWidget(Label1);
     top->addWidget(cbInputDev, 1);
     top->addStretch();
@@ -287,9 +283,9 @@ void TfrmCapPictureStill::buildControls()
     glyph(btnRecord, "btnRecord", true);
     glyph(btnStop, "btnStop", false);
     connect(btnRecord, &QToolButton::clicked, this,
-            guardedSlot(lcCapture, [this](auto&&...) { btnRecordClick(); }));
+            guardedSlot(lcCapture, [this] { btnRecordClick(); }));
     connect(btnStop, &QToolButton::clicked, this,
-            guardedSlot(lcCapture, [this](auto&&...) { btnStopClick(); }));
+            guardedSlot(lcCapture, [this] { btnStopClick(); }));
     MediaPlayer1 = new TMediaPlayer(Panel3);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     connect(MediaPlayer1, &TMediaPlayer::click, this,

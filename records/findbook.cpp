@@ -196,9 +196,9 @@ TfrmFindBook::TfrmFindBook(TdmData& data, QWidget* parent)
     connect(d->edtFind, &QLineEdit::textChanged, this,
             guardedSlot(lcRecords, [this](const QString&) { search(); }));
     connect(d->btnFind, &QPushButton::clicked, this,
-            guardedSlot(lcRecords, [this](bool) { search(); }));
+            guardedSlot(lcRecords, this, &TfrmFindBook::search));
     connect(d->btnShowAll, &QPushButton::clicked, this,
-            guardedSlot(lcRecords, [this](bool) { btnShowAllClick(); }));
+            guardedSlot(lcRecords, this, &TfrmFindBook::btnShowAllClick));
     connect(d->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     guarded(lcRecords, [&] {

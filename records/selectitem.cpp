@@ -90,7 +90,7 @@ TfrmSelectItem::TfrmSelectItem(TdmData& data, int infoType, QWidget* parent)
     connect(d->edtFilter, &QLineEdit::textChanged, this,
             guardedSlot(lcRecords, [this](const QString& text) { loadList(text); }));
     connect(d->btnSelect, &QPushButton::clicked, this,
-            guardedSlot(lcRecords, [this](bool) { chooseCurrent(); }));
+            guardedSlot(lcRecords, this, &TfrmSelectItem::chooseCurrent));
     connect(d->cxGrid1DBTableView1, &DataGrid::recordDoubleClicked, this,
             guardedSlot(lcRecords, [this](int) { chooseCurrent(); }));
     connect(d->btnClose, &QPushButton::clicked, this, &QDialog::reject);

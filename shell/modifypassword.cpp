@@ -76,9 +76,9 @@ TfrmModifyPassword::TfrmModifyPassword(TdmData& data, const QString& userInterID
     edtOldPassword->setFocus();
 
     connect(btnSave, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnSaveClick(); }));
+            guardedSlot(lcShell, this, &TfrmModifyPassword::btnSaveClick));
     connect(btnAbort, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnAbortClick(); }));
+            guardedSlot(lcShell, this, &TfrmModifyPassword::btnAbortClick));
 
     cdsModifyPassword = newDataSet(this, m_data, QStringLiteral("cdsModifyPassword"),
                                    dspModifyPassword, QStringLiteral("dspModifyPassword"));

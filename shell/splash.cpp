@@ -166,11 +166,11 @@ TfrmSplash::TfrmSplash(TdmData& data, QWidget* parent)
     RzEditPassword->installEventFilter(this);
 
     connect(btnLogin, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnLoginClick(); }));
+            guardedSlot(lcShell, this, &TfrmSplash::btnLoginClick));
     connect(btnChangePSW, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnChangePSWClick(); }));
+            guardedSlot(lcShell, this, &TfrmSplash::btnChangePSWClick));
     connect(btnClose, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnCloseClick(); }));
+            guardedSlot(lcShell, this, &TfrmSplash::btnCloseClick));
 
     cdsUser =
         newDataSet(this, m_data, QStringLiteral("cdsUser"), dspUser, QStringLiteral("dspUser"));

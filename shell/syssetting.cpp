@@ -57,7 +57,7 @@ TfrmSysSetting::TfrmSysSetting(TdmData& data, QWidget* parent) : QDialog(parent)
                 cdsLanguage->setValue(QStringLiteral("FValue"), RzDBComboBox1->itemData(index));
             }));
     connect(btnYes, &QPushButton::clicked, this,
-            guardedSlot(lcShell, [this](bool) { btnYesClick(); }));
+            guardedSlot(lcShell, this, &TfrmSysSetting::btnYesClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     m_data.OpenClientDataset(*cdsLanguage,

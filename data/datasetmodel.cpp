@@ -28,8 +28,6 @@ bool isNumericField(FieldType t)
 
 void reportDataError(const std::exception& e)
 {
-    // A refused edit (text too long, a value the column cannot take): the box says why and
-    // logs it; the edit is withdrawn by the caller.
     const auto* db = dynamic_cast<const DbError*>(&e);
     ShowError(db ? db->message() : QString::fromUtf8(e.what()));
 }

@@ -1,8 +1,8 @@
 #include "listrow.h"
 
 #include "clientdataset.h"
+#include "datasetmodel.h"
 #include "dmdata.h"
-#include "errorpath.h"
 #include "logging.h"
 
 #include <exception>
@@ -32,9 +32,10 @@ bool storeListRow(TdmData& db, ClientDataSet& list, const std::function<void()>&
     try {
         fill();
         list.post();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Refused like any other edit of a dataset (the box logs it).
         withdrawChanges(list, before);
-        reportException(lcRecords, std::current_exception());
+        reportDataError(e);
         return false;
     }
     const QVariant saved = currentKey(list);

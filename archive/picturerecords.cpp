@@ -165,32 +165,25 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
 {
     const int lang = m_data.FLanguageIndex;
     const char* const unreadable = "archive.picturerecords.importUnreadable";
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString why = info.exists() ? file.errorString() : QStringLiteral("no such file");
+    const codec::PictureFile file = codec::readPictureFile(path);
+    switch (file.problem) {
+    case codec::PictureFile::None:
+        break;
+    case codec::PictureFile::CannotOpen:
         refuseImport("archive.picturerecords.importMissing", path,
-                     "archive.picturerecords.reason.cannotOpen", lang, why);
+                     "archive.picturerecords.reason.cannotOpen", lang, file.detail);
         return ImportResult::Refused;
-    }
-    // Nothing is read of a file too big for any picture; the read is bounded as well, in case
-    // the file grows in between.
-    const char* const tooBig = "archive.picturerecords.reason.fileTooLarge";
-    if (info.size() > kMaxImportBytes) {
-        refuseImport(unreadable, path, tooBig, lang, QStringLiteral("%1 bytes").arg(info.size()));
+    case codec::PictureFile::TooLarge:
+        refuseImport(unreadable, path, "archive.picturerecords.reason.fileTooLarge", lang,
+                     file.detail);
         return ImportResult::Refused;
-    }
-    const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (bytes.size() > kMaxImportBytes) {
-        refuseImport(unreadable, path, tooBig, lang);
-        return ImportResult::Refused;
-    }
-    if (file.error() != QFileDevice::NoError) {
+    case codec::PictureFile::CannotRead:
         refuseImport(unreadable, path, "archive.picturerecords.reason.cannotRead", lang,
-                     file.errorString());
+                     file.detail);
         return ImportResult::Refused;
     }
-    file.close();
+    const QByteArray& bytes = file.bytes;
+    const QFileInfo info(path);
     const QString name = info.fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientdataset.h"
+#include "imagecodec.h"
 
 class TdmData;
 
@@ -56,7 +57,7 @@ public:
                         const QByteArray& smallImage);
 
     // Files above this are refused before anything is read of them.
-    static constexpr qint64 kMaxImportBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 kMaxImportBytes = codec::kMaxFileBytes;
 
     enum class ImportResult
     {

@@ -1,6 +1,8 @@
 #include "imagecodec.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
@@ -529,6 +531,33 @@ Fault diagnose(const QByteArray& bytes, const QString& extension)
     if (size.isValid() && tooBig(size.width(), size.height()))
         return Fault::TooLarge;
     return Fault::Damaged;
+}
+
+PictureFile readPictureFile(const QString& path)
+{
+    PictureFile r;
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        r.problem = PictureFile::CannotOpen;
+        r.detail = info.exists() ? file.errorString() : QStringLiteral("no such file");
+        return r;
+    }
+    if (info.size() > kMaxFileBytes) {
+        r.problem = PictureFile::TooLarge;
+        r.detail = QStringLiteral("%1 bytes").arg(info.size());
+        return r;
+    }
+    r.bytes = file.read(kMaxFileBytes + 1);
+    if (r.bytes.size() > kMaxFileBytes) {
+        r.bytes.clear();
+        r.problem = PictureFile::TooLarge;
+    } else if (file.error() != QFileDevice::NoError) {
+        r.bytes.clear();
+        r.problem = PictureFile::CannotRead;
+        r.detail = file.errorString();
+    }
+    return r;
 }
 
 } // namespace codec

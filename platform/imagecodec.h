@@ -48,6 +48,27 @@ enum class Fault
 // Tells from the header, after a decoder refused the bytes, why it did.
 Fault diagnose(const QByteArray& bytes, const QString& extension);
 
+// No picture file is read beyond this size: a bigger one is refused before reading.
+constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+
+// A picture file read from disk, or why it could not be.
+struct PictureFile
+{
+    enum Problem
+    {
+        None,
+        CannotOpen, // missing, not a file, or not readable
+        TooLarge,   // bigger than kMaxFileBytes
+        CannotRead  // a read error part way
+    };
+    QByteArray bytes;
+    Problem problem = None;
+    QString detail; // the system's words, or the size
+};
+// Reads at most kMaxFileBytes of path; a bigger file is refused by its size before anything is
+// read, and the read is bounded as well, in case the file grows in between.
+PictureFile readPictureFile(const QString& path);
+
 // A cheap look at the header (and a JPEG's end marker) by the extension hint: whether the
 // bytes can be expected to decode, without decoding them.
 bool looksDecodable(const QByteArray& bytes, const QString& extension);

@@ -744,12 +744,14 @@ void TfrmSeeOnePatient::btnImportClick()
         loadFailed();
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Bounded like every picture file read: a huge file is refused before it is read.
+    const codec::PictureFile file = codec::readPictureFile(path);
+    if (file.problem != codec::PictureFile::None) {
+        qCWarning(lcRecords).noquote() << "photo refused:" << path << file.detail;
         loadFailed();
         return;
     }
-    const QImage image = codec::decodeByHint(file.readAll(), ext);
+    const QImage image = codec::decodeByHint(file.bytes, ext);
     const QByteArray jpeg = image.isNull() ? QByteArray() : codec::encodeJpeg(image, 50);
     if (jpeg.isEmpty()) {
         loadFailed();

@@ -457,6 +457,9 @@ void tst_SeeOnePatient::photoImport_data()
                                 << QStringLiteral("加载所选文件失败！");
     QTest::newRow("missing file") << QStringLiteral("gone.jpg") << QByteArray()
                                   << QStringLiteral("所选的文件不存在或格式错误！");
+    // Sparse: refused by its size, never read.
+    QTest::newRow("too big") << QStringLiteral("huge.jpg") << QByteArray("sparse")
+                             << QStringLiteral("加载所选文件失败！");
 }
 
 void tst_SeeOnePatient::photoImport()
@@ -470,7 +473,10 @@ void tst_SeeOnePatient::photoImport()
     if (!bytes.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        if (bytes == "sparse")
+            QVERIFY(f.resize(codec::kMaxFileBytes + 1));
+        else
+            f.write(bytes);
     }
     QPointer w = new TfrmSeeOnePatient(env.dm, 5);
     QString offeredFilter;

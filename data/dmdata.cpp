@@ -90,7 +90,14 @@ QString failureText(const DbError& e, int language)
 } // namespace
 
 TdmData::TdmData(const QString& databasePath, QObject* parent)
-    : QObject(parent), m_path(databasePath.isEmpty() ? defaultDatabasePath() : databasePath)
+    : TdmData(
+          DatabaseLocation::embedded(databasePath.isEmpty() ? defaultDatabasePath() : databasePath),
+          parent)
+{
+}
+
+TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
+    : QObject(parent), m_location(location)
 {
     dmData = this;
     setLanguageIndexSource([] { return dmData ? dmData->FLanguageIndex : 0; });
@@ -101,29 +108,46 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
     ClientDataSet1->setProvider(m_captionProvider);
 
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
+    QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
     FCanLogin = false;
-    // Nothing reaches the engine unless its folders are fit and no other engine has the file.
+    openConnection();
+}
+
+void TdmData::openConnection()
+{
+    QSqlDatabase db = database();
+    const QString where = m_location.describe();
+    // The client library reads its settings from the engine folders even for a server.
     const QString envError = prepareEmbeddedFirebird();
     if (!envError.isEmpty()) {
         qCWarning(lcData).noquote() << envError;
-        ShowException(QStringLiteral("%1\n%2").arg(m_path, envError));
+        ShowException(QStringLiteral("%1\n%2").arg(where, envError));
         return;
     }
-    if (const QString refused = claimDatabaseFile(m_path); !refused.isEmpty()) {
-        qCWarning(lcData).noquote() << refused;
-        ShowException(refused);
-        return;
+    if (m_location.isServer()) {
+        db.setHostName(m_location.host);
+        if (m_location.port > 0)
+            db.setPort(m_location.port);
+        db.setUserName(m_location.user);
+        db.setPassword(m_location.password);
+    } else {
+        // Nothing reaches the engine unless no other engine has the file.
+        if (const QString refused = claimDatabaseFile(m_location.database); !refused.isEmpty()) {
+            qCWarning(lcData).noquote() << refused;
+            ShowException(refused);
+            return;
+        }
+        keepDatabaseFilePrivate(m_location.database);
+        db.setUserName(QStringLiteral("sysdba"));
+        db.setPassword(QStringLiteral("plumtrees"));
     }
-    keepDatabaseFilePrivate(m_path);
-    db.setDatabaseName(m_path);
-    db.setUserName(QStringLiteral("sysdba"));
-    db.setPassword(QStringLiteral("plumtrees"));
+    db.setDatabaseName(m_location.database);
     if (!db.open()) {
         QString text = db.lastError().databaseText().trimmed();
         if (text.isEmpty())
             text = db.lastError().text().trimmed();
-        ShowException(QStringLiteral("%1\n%2").arg(m_path, text));
+        qCWarning(lcData).noquote() << "cannot open" << where << ":" << text;
+        ShowException(QStringLiteral("%1\n%2").arg(where, text));
         return;
     }
     try {
@@ -166,7 +190,7 @@ bool TdmData::isConnected() const
 void TdmData::requireConnection() const
 {
     if (!isConnected())
-        throw DbError(QStringLiteral("The database %1 is not open.").arg(m_path));
+        throw DbError(QStringLiteral("The database %1 is not open.").arg(m_location.describe()));
 }
 
 void TdmData::rollbackOpen()

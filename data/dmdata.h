@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientdataset.h"
+#include "databaselocation.h"
 
 #include <QList>
 #include <QObject>
@@ -26,11 +27,14 @@ public:
     // Opens databasePath, or protocal.dll beside the executable when it is empty. A database
     // that cannot be opened is reported with ShowError and leaves the module unconnected.
     explicit TdmData(const QString& databasePath = {}, QObject* parent = nullptr);
+    // Opens the embedded file or the server database that location names.
+    explicit TdmData(const DatabaseLocation& location, QObject* parent = nullptr);
     ~TdmData() override;
 
     static QString defaultDatabasePath();
     bool isConnected() const;
-    QString databasePath() const { return m_path; }
+    QString databasePath() const { return m_location.database; }
+    const DatabaseLocation& location() const { return m_location; }
     QSqlDatabase database() const;
 
     // Login state.
@@ -94,7 +98,9 @@ private:
     void rollbackOpen();
     void captionRows(const QString& catalog, const QString& bigKey);
 
-    QString m_path;
+    void openConnection();
+
+    DatabaseLocation m_location;
     QString m_connection;
     bool m_open = false;     // a transaction of ours is open
     bool m_composed = false; // ... and it is a caller's composed write

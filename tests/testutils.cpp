@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -92,4 +94,80 @@ QString validateDatabase(const QString& path, const QString& engineLockFolder)
     const QString out = QString::fromUtf8(gfix.readAll()).trimmed();
     return gfix.exitCode() == 0 ? out
                                 : QStringLiteral("gfix exit %1: %2").arg(gfix.exitCode()).arg(out);
+}
+
+PrivateServer::PrivateServer()
+{
+    // A port nobody listens on now; the server takes it a moment later.
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            m_port = probe.serverPort();
+    }
+    if (!start())
+        qWarning("the private server did not start: %s", qPrintable(m_log));
+}
+
+PrivateServer::~PrivateServer()
+{
+    stop();
+}
+
+bool PrivateServer::start()
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"),
+            {sourceDir() + QStringLiteral("/scripts/practice-server"), QStringLiteral("--private"),
+             m_dir.path(), QStringLiteral("--port"), QString::number(m_port)});
+    const bool finished = p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    m_log = out + QString::fromUtf8(p.readAllStandardError());
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    // The settings lines, as a workstation's file would hold them.
+    DatabaseLocation l;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("host"))
+            l.host = value;
+        else if (key == QLatin1String("port"))
+            l.port = value.toInt();
+        else if (key == QLatin1String("database"))
+            l.database = value;
+        else if (key == QLatin1String("user"))
+            l.user = value;
+        else if (key == QLatin1String("password"))
+            l.password = value;
+    }
+    m_location = l;
+    return l.isServer();
+}
+
+void PrivateServer::stop()
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/practice-server"),
+                                     QStringLiteral("--stop"), m_dir.path()});
+    p.waitForFinished(60000);
+}
+
+QString PrivateServer::validate() const
+{
+    QFile passwordFile(m_dir.filePath(QStringLiteral("sysdba.password")));
+    if (!passwordFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("no SYSDBA password in %1").arg(m_dir.path());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("gfix"),
+            {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+             QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+             QString::fromUtf8(passwordFile.readAll()).trimmed(),
+             QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(m_location.database)});
+    if (!p.waitForFinished(300000))
+        return QStringLiteral("gfix did not finish");
+    const QString report = QString::fromUtf8(p.readAll()).trimmed();
+    if (p.exitCode() != 0 && report.isEmpty())
+        return QStringLiteral("gfix failed with exit code %1").arg(p.exitCode());
+    return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaselocation.h"
 #include "messagebox.h"
 
 #include <QList>
@@ -35,3 +36,33 @@ private:
 // gfix's full validation of a database file, run with the program's engine settings and the
 // given engine lock folder; its report, empty when the file is clean.
 QString validateDatabase(const QString& path, const QString& engineLockFolder);
+
+// A throw-away Firebird server on 127.0.0.1, started by scripts/practice-server --private in a
+// folder of its own on a free port, with the practice database made by the creation script.
+// Stopped when it goes.
+class PrivateServer
+{
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    // Starts the server (again, after stop(), with the same files and port); false on failure,
+    // with the script's output in log().
+    bool start();
+    void stop();
+    // The settings a workstation uses, as the script printed them.
+    DatabaseLocation location() const { return m_location; }
+    QString folder() const { return m_dir.path(); }
+    QString log() const { return m_log; }
+    // gfix's full validation through the server (no other connection may be open); its report,
+    // empty when the database is clean.
+    QString validate() const;
+
+private:
+    QTemporaryDir m_dir;
+    int m_port = 0;
+    DatabaseLocation m_location;
+    QString m_log;
+};

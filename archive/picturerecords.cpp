@@ -120,12 +120,20 @@ void PictureRecords::configureProvider(DataSetProvider& provider)
 int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
                                     const QString& fileExt, const QByteArray& smallImage)
 {
-    try {
-        return inTransaction(m_data, [&] {
+    // The row was never stored when an attempt fails: it must not linger as a pending
+    // insertion, nor be doubled by the next attempt.
+    const auto dropPending = [this] {
+        if (m_images.isActive())
+            m_images.cancelUpdates();
+    };
+    return retriedWrite(
+        m_data,
+        [&] {
             // The counter holds the next free key; it moves only together with a stored row.
-            const int key =
-                m_data.counterKey(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"),
-                                  QStringLiteral("ToothID"));
+            const int key = m_data.takeCounterKey(
+                QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"),
+                QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"),
+                QStringLiteral("ToothID"));
             if (!m_images.isActive())
                 m_data.OpenClientDataset(m_images,
                                          QStringLiteral("select * from t_tooth where 0=1"));
@@ -140,16 +148,9 @@ int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
             m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
             m_images.post();
             m_data.ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
-            m_data.ExcSQL_NoInternalTrans(
-                QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"));
             return key;
-        });
-    } catch (...) {
-        // The row was never stored: it must not linger as a pending insertion.
-        if (m_images.isActive())
-            m_images.cancelUpdates();
-        throw;
-    }
+        },
+        dropPending);
 }
 
 PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)

@@ -45,6 +45,8 @@ constexpr int kBorder = 12;
 // The hand-piece's address of the shutter button.
 constexpr int kButtonAddress = 133;
 constexpr int kDelayTicks = 5;
+// How often kept pictures are tried again.
+constexpr int kStorePendingMs = 3000;
 // Far beyond any screen; keeps a damaged stored size from asking for an absurd window.
 constexpr int kMaxVideoSide = 8192;
 
@@ -143,6 +145,11 @@ TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, in
     connect(Timer2, &QTimer::timeout, this, guardedSlot(lcCapture, [this] { Timer2Timer(); }));
     connect(Timer_CoutRecordTime, &QTimer::timeout, this,
             guardedSlot(lcCapture, [this] { Timer_CoutRecordTimeTimer(); }));
+    TimerStorePending = new QTimer(this);
+    TimerStorePending->setObjectName(QStringLiteral("TimerStorePending"));
+    TimerStorePending->setInterval(kStorePendingMs);
+    connect(TimerStorePending, &QTimer::timeout, this,
+            guardedSlot(lcCapture, [this] { StorePendingPictures(); }));
 
     buildControls();
     connect(FilterGraph1, &VideoPipeline::frameReady, VideoWindow1, &TVideoWindow::setFrame);
@@ -575,6 +582,15 @@ void TfrmCapPictureStill::pnlCloseClick()
 
 void TfrmCapPictureStill::done(int result)
 {
+    // Pictures not stored yet get a last try, and are given up only when the user says so.
+    if (!m_unstored.isEmpty() && StorePendingPictures() > 0 &&
+        !ConfirmWarning(text("capture.cappicturestill.closeUnstored", m_data.FLanguageIndex)
+                            .arg(m_unstored.size())))
+        return;
+    if (!m_unstored.isEmpty())
+        qCWarning(lcCapture) << m_unstored.size() << "pictures given up unstored at close";
+    m_unstored.clear();
+    TimerStorePending->stop();
     // The window closes whatever letting go of the camera or the hand-piece says.
     guarded(lcCapture, [this] { FormCloseQuery(); });
     QDialog::done(result);
@@ -642,21 +658,55 @@ bool TfrmCapPictureStill::HarewareTakePicture()
     QImage bitmap;
     if (!FilterGraph1->grabStill(bitmap))
         return false;
-    // The stored row need not stay in memory, whatever became of it.
-    const auto release = qScopeGuard([this] { cdsImage->close(); });
-    try {
-        const QByteArray smallImage = MakeThumbnail(bitmap);
-        const QByteArray bigImage = codec::encodeBmp(bitmap);
-        if (smallImage.isEmpty() || bigImage.isEmpty())
-            throw DbError(text("capture.cappicturestill.cannotEncode", m_data.FLanguageIndex));
-        const int key =
-            m_records->storeNewPicture(FPatientID, bigImage, QStringLiteral(".bmp"), smallImage);
-        PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, key);
-    } catch (const std::exception& e) {
-        // The engine's own text: a full disk, a conflict, a lost connection.
-        const QString cause = QString::fromUtf8(e.what());
-        qCWarning(lcCapture).noquote() << "picture not stored:" << cause;
-        ShowMessage(cause);
+    const QByteArray smallImage = MakeThumbnail(bitmap);
+    const QByteArray bigImage = codec::encodeBmp(bitmap);
+    if (smallImage.isEmpty() || bigImage.isEmpty()) {
+        qCWarning(lcCapture) << "picture not encoded";
+        ShowMessage(text("capture.cappicturestill.cannotEncode", m_data.FLanguageIndex));
+        return true;
     }
+    m_unstored.append({bigImage, smallImage});
+    StorePendingPictures();
     return true;
+}
+
+int TfrmCapPictureStill::StorePendingPictures()
+{
+    // A message box below runs its own event loop, in which the timer or a press comes back.
+    if (m_storing)
+        return int(m_unstored.size());
+    m_storing = true;
+    const auto done = qScopeGuard([this] { m_storing = false; });
+    // The stored rows need not stay in memory, whatever became of them.
+    const auto release = qScopeGuard([this] { cdsImage->close(); });
+    while (!m_unstored.isEmpty()) {
+        const UnstoredPicture& next = m_unstored.first();
+        int key = 0;
+        try {
+            // Retried on conflicts inside; what still fails stays kept, and a later try stores
+            // it once: a failed store has committed nothing.
+            key = m_records->storeNewPicture(FPatientID, next.bigImage, QStringLiteral(".bmp"),
+                                             next.smallImage);
+        } catch (const std::exception& e) {
+            // The engine's own text: a full disk, a conflict, a lost connection.
+            const QString cause = QString::fromUtf8(e.what());
+            qCWarning(lcCapture).noquote()
+                << "picture not stored," << m_unstored.size() << "kept:" << cause;
+            TimerStorePending->start();
+            if (!m_unstoredReported) {
+                m_unstoredReported = true;
+                const QString kept =
+                    text("capture.cappicturestill.pictureKept", m_data.FLanguageIndex);
+                ShowMessage(kept.isEmpty() ? cause : kept + QStringLiteral("\n\n") + cause);
+            }
+            return int(m_unstored.size());
+        }
+        m_unstored.removeFirst();
+        PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, key);
+    }
+    if (m_unstoredReported)
+        qCInfo(lcCapture) << "kept pictures stored";
+    m_unstoredReported = false;
+    TimerStorePending->stop();
+    return 0;
 }

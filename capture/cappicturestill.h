@@ -96,8 +96,13 @@ public:
     void InitEquipmentD();
     void Timer1Timer();
     void Timer2Timer();
-    // Stores the last still frame as a new picture; false when there was no frame.
+    // Stores the last still frame as a new picture; false when there was no frame. A picture
+    // that cannot be stored now is kept and stored later, after any kept before it.
     bool HarewareTakePicture();
+    // Stores the kept pictures in the order they were taken, until one fails; how many are
+    // still kept.
+    int StorePendingPictures();
+    int pendingPictureCount() const { return int(m_unstored.size()); }
 
     int recordModeIndex() const;
     // What the radio group does on a click: asks rgRecordModeChanging, then changes.
@@ -106,6 +111,8 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer_CoutRecordTime = nullptr;
+    // Tries the kept pictures again while there are any.
+    QTimer* TimerStorePending = nullptr;
     VideoPipeline* FilterGraph1 = nullptr;
     TVideoWindow* VideoWindow1 = nullptr;
     TMediaPlayer* MediaPlayer1 = nullptr;
@@ -147,4 +154,13 @@ private:
     bool m_filling = false;
     bool m_playerShown = false; // the player, not the camera, owns the video area
     bool m_closed = false;
+    // Pictures taken but not stored yet (a conflict, a lost server), oldest first.
+    struct UnstoredPicture
+    {
+        QByteArray bigImage;
+        QByteArray smallImage;
+    };
+    QList<UnstoredPicture> m_unstored;
+    bool m_storing = false;
+    bool m_unstoredReported = false; // one message until the kept pictures are stored
 };

@@ -79,10 +79,7 @@ QString quoted(const QString& name)
 // another workstation rather than this one.
 QString failureText(const DbError& e, int language)
 {
-    if (e.sqlCode() != -913 && e.sqlCode() != -901)
-        return e.message();
-    if (!e.message().contains(QLatin1String("concurrent"), Qt::CaseInsensitive) &&
-        !e.message().contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
+    if (!isWriteConflict(e))
         return e.message();
     return text("data.dmdata.workstationConflict", language) + QStringLiteral("\n\n") + e.message();
 }
@@ -341,6 +338,15 @@ int TdmData::counterKey(const QString& sql, const QString& counter)
 // ---------------------------------------------------------------------------------------------
 // Writes
 
+int TdmData::takeCounterKey(const QString& updateSql, const QString& selectSql,
+                            const QString& counter)
+{
+    // Moving the counter first locks its row: a second workstation waits here, before it has
+    // written anything, instead of clashing on the key later.
+    ExcSQL_NoInternalTrans(updateSql);
+    return counterKey(selectSql, counter) - 1;
+}
+
 void TdmData::TransactionBegin()
 {
     requireConnection();
@@ -389,7 +395,9 @@ void TdmData::ExcSQL_NoInternalTrans(const QString& sql, const QVariantList& par
 bool TdmData::ownTransaction(const std::function<void()>& write)
 {
     try {
-        inTransaction(*this, write);
+        // The datasets' change logs stay pending until a commit, so the whole write can run
+        // again.
+        retriedWrite(*this, write);
         return true;
     } catch (const std::exception& e) {
         // An update handler's own failure is undone and reported the same way.

@@ -57,6 +57,9 @@ public:
     // would read as key 0 (the observation room's, and handed out on every save): it throws a
     // refusal naming counter instead.
     int counterKey(const QString& sql, const QString& counter);
+    // Inside a composed write: advances the counter by updateSql (its "+1" statement), reads it
+    // back by selectSql and returns the key it held, which the write then stores.
+    int takeCounterKey(const QString& updateSql, const QString& selectSql, const QString& counter);
 
     // Self-contained writes: report a failure with ShowError, roll back, never throw, and
     // return whether they succeeded.

@@ -1,7 +1,13 @@
 #include "transaction.h"
 
+#include "dberror.h"
 #include "dmdata.h"
 #include "logging.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <atomic>
 
 Transaction::Transaction(TdmData& data) : m_data(data), m_uncaught(std::uncaught_exceptions())
 {
@@ -36,4 +42,51 @@ void Transaction::rollBack(const QString& cause)
         // The connection is gone with the transaction; nothing is left to undo.
         qCWarning(lcData).noquote() << "rollback failed:" << e.what();
     }
+}
+
+namespace {
+std::atomic<long long> g_retries{0};
+} // namespace
+
+bool isWriteConflict(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    if (!db)
+        return false;
+    switch (db->sqlCode()) {
+    case -803: // a key another workstation took first
+    case -913: // update conflict or deadlock
+        return true;
+    case -615: // lock time-out
+    case -901: // lock conflict (the same code covers many unrelated faults)
+        break;
+    default:
+        return false;
+    }
+    const QString m = db->message();
+    for (const char* word :
+         {"deadlock", "lock conflict", "update conflict", "concurrent", "lock time-out"}) {
+        if (m.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool retryAfterConflict(const std::exception& e, int attempt)
+{
+    if (attempt >= kWriteAttempts || !isWriteConflict(e))
+        return false;
+    ++g_retries;
+    // Random, so that two workstations that clashed do not meet again; growing a little, so
+    // that a busy row gets room. Nine pauses stay under about 1.5 s.
+    const int pauseMs = 5 + int(QRandomGenerator::global()->bounded(20 + 25 * attempt));
+    qCDebug(lcData).noquote() << "write conflict, attempt" << attempt << "of" << kWriteAttempts
+                              << "- again in" << pauseMs << "ms:" << e.what();
+    QThread::msleep(pauseMs);
+    return true;
+}
+
+long long writeRetries()
+{
+    return g_retries.load();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -49,5 +50,39 @@ template <class F> decltype(auto) inTransaction(TdmData& data, F&& write)
     } catch (const std::exception& e) {
         t.rollBack(QString::fromUtf8(e.what()));
         throw;
+    }
+}
+
+// Whether e is a clash with another workstation's write (a duplicate key, an update conflict, a
+// deadlock or a lock conflict), which a fresh attempt may not meet.
+bool isWriteConflict(const std::exception& e);
+
+// The bound of retriedWrite: this many attempts in all, within about two seconds.
+inline constexpr int kWriteAttempts = 10;
+
+// After failed attempt number attempt (from 1): counts, logs and pauses before the next one
+// when e is a conflict and the bound allows; false when the failure goes to the caller.
+bool retryAfterConflict(const std::exception& e, int attempt);
+
+// Retries made by this process since it started (the benchmark reports them).
+long long writeRetries();
+
+// Runs write whole in a Transaction, and again after a short random pause when it meets a
+// conflict with another workstation, up to kWriteAttempts times; any other failure, or the last
+// conflict, goes on to the caller. undo runs after every failed attempt and restores what write
+// changed outside the database (a pending dataset row, a key given to a row), so that the next
+// attempt starts from the same state.
+template <class F>
+decltype(auto) retriedWrite(TdmData& data, F&& write, const std::function<void()>& undo = {})
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return inTransaction(data, write);
+        } catch (const std::exception& e) {
+            if (undo)
+                undo();
+            if (!retryAfterConflict(e, attempt))
+                throw;
+        }
     }
 }

@@ -205,6 +205,14 @@ const Entry kTexts[] = {
      "The Matching Camera not found!", Nothing},
     {"capture.cappicturestill.cannotEncode", "无法生成图片文件。", "The picture cannot be encoded.",
      DesignText},
+    {"capture.cappicturestill.pictureKept", "图片暂时无法保存，已保留在本窗口中，稍后会自动保存。",
+     "The picture cannot be stored now. It is kept in this window and will be stored "
+     "automatically as soon as possible.",
+     English},
+    // %1: how many pictures are not stored.
+    {"capture.cappicturestill.closeUnstored",
+     "还有 %1 张图片没有保存。关闭窗口将丢弃这些图片，确定要关闭吗？",
+     "%1 pictures are not stored yet. Closing the window discards them. Close anyway?", English},
     // %1: the button's device nodes.
     {"capture.camerabutton.notReadable",
      "找到了摄像头的拍照按钮（%1），但当前用户无权读取它。"

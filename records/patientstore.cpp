@@ -230,36 +230,37 @@ int savePatient(TdmData& db, ClientDataSet& patient, const QString& selectedImag
     patient.checkBrowseMode();
     const bool isNew = patient.value(QStringLiteral("FInterID")).toInt() == -1;
     const QList<int> pictures = isNew ? parseKeyList(selectedImages) : QList<int>();
-    try {
-        return inTransaction(db, [&] {
+    // The rolled-back counter will hand the key out again: the row must not keep it.
+    const auto forgetKey = [&] {
+        if (isNew && !patient.isEmpty())
+            setKey(patient, -1);
+    };
+    return retriedWrite(
+        db,
+        [&] {
             if (!isNew) {
                 db.ApplyUpdateCDSToDB_NoInternalTrans({&patient});
                 return patient.value(QStringLiteral("FInterID")).toInt();
             }
-            const int key =
-                db.counterKey(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
-                              QStringLiteral("PatientID"));
+            const int key = db.takeCounterKey(
+                QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='PatientID'"),
+                QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'"),
+                QStringLiteral("PatientID"));
             setKey(patient, key);
             db.ApplyUpdateCDSToDB_NoInternalTrans({&patient});
-            db.ExcSQL_NoInternalTrans(
-                QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='PatientID'"));
+            // The hand-over: the listed pictures move to the new patient in the same write.
             for (int picture : pictures)
                 db.ExcSQL_NoInternalTrans(
                     QStringLiteral("update t_tooth set FPatientID=? where FInterID=?"),
                     {key, picture});
             return key;
-        });
-    } catch (...) {
-        // The rolled-back counter will hand this key out again: the row must not keep it.
-        if (isNew && !patient.isEmpty())
-            setKey(patient, -1);
-        throw;
-    }
+        },
+        forgetKey);
 }
 
 void deletePatient(TdmData& db, int patientId)
 {
-    inTransaction(db, [&db, patientId] {
+    retriedWrite(db, [&db, patientId] {
         const QVariantList id{patientId};
         db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_patient where FInterID=?"), id);
         db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_tooth where FPatientID=?"), id);
@@ -287,29 +288,28 @@ void saveTreatment(TdmData& db, ClientDataSet& treating, ClientDataSet& medicine
     if (treating.isEmpty())
         return;
     const bool isNew = treating.value(QStringLiteral("FInterID")).toInt() == -1;
-    try {
-        inTransaction(db, [&] {
+    retriedWrite(
+        db,
+        [&] {
             if (isNew)
                 assignTreatmentKey(
                     treating, medicine,
-                    db.counterKey(
+                    db.takeCounterKey(
+                        QStringLiteral(
+                            "update t_maxID set  FMaxID=FMaxID+1 where FKey='TreatingID'"),
                         QStringLiteral("select FMaxID from t_maxID where FKey='TreatingID'"),
                         QStringLiteral("TreatingID")));
             db.ApplyUpdateCDSToDB_NoInternalTrans({&medicine, &treating});
+        },
+        [&] {
             if (isNew)
-                db.ExcSQL_NoInternalTrans(
-                    QStringLiteral("update t_maxID set  FMaxID=FMaxID+1 where FKey='TreatingID'"));
+                assignTreatmentKey(treating, medicine, -1);
         });
-    } catch (...) {
-        if (isNew)
-            assignTreatmentKey(treating, medicine, -1);
-        throw;
-    }
 }
 
 void deleteTreatment(TdmData& db, int treatingId, int patientId)
 {
-    inTransaction(db, [&] {
+    retriedWrite(db, [&] {
         db.ExcSQL_NoInternalTrans(QStringLiteral("delete from t_treating where  FInterID=?"),
                                   {treatingId});
         db.ExcSQL_NoInternalTrans(

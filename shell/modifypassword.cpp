@@ -108,31 +108,33 @@ void TfrmModifyPassword::btnSaveClick()
         return;
     }
     // The old password is checked and the new hash written in one transaction, against the
-    // committed state; a failure leaves the stored password as it was and the window open.
-    Transaction t(m_data);
-    cdsModifyPassword->close();
-    cdsModifyPassword->setCommandText(QStringLiteral("select * from t_user  where FInterID=?"));
-    cdsModifyPassword->setParams({FUserInterID});
-    cdsModifyPassword->open();
-    if (cdsModifyPassword->recordCount() != 1 ||
-        !passwordMatches(cdsModifyPassword->value(QStringLiteral("Fpsw")).toString(),
-                         edtOldPassword->text())) {
-        cdsModifyPassword->close();
-        t.commit(); // nothing written: ends the read quietly
+    // committed state; a failure leaves the stored password as it was and the window open, and
+    // nothing half-stored waits in the dataset for a later save.
+    const bool matched = retriedWrite(
+        m_data,
+        [&] {
+            cdsModifyPassword->close();
+            cdsModifyPassword->setCommandText(
+                QStringLiteral("select * from t_user  where FInterID=?"));
+            cdsModifyPassword->setParams({FUserInterID});
+            cdsModifyPassword->open();
+            if (cdsModifyPassword->recordCount() != 1 ||
+                !passwordMatches(cdsModifyPassword->value(QStringLiteral("Fpsw")).toString(),
+                                 edtOldPassword->text())) {
+                cdsModifyPassword->close();
+                return false; // nothing written: the commit ends the read quietly
+            }
+            cdsModifyPassword->first();
+            cdsModifyPassword->edit();
+            cdsModifyPassword->setValue(QStringLiteral("Fpsw"), hashPassword(edtPassword1->text()));
+            cdsModifyPassword->post();
+            m_data.ApplyUpdateCDSToDB_NoInternalTrans({cdsModifyPassword});
+            return true;
+        },
+        [this] { cdsModifyPassword->close(); });
+    if (!matched) {
         ShowError(QStringLiteral("帐号、户名或者密码不正确！"));
         return;
-    }
-    cdsModifyPassword->first();
-    cdsModifyPassword->edit();
-    cdsModifyPassword->setValue(QStringLiteral("Fpsw"), hashPassword(edtPassword1->text()));
-    cdsModifyPassword->post();
-    try {
-        m_data.ApplyUpdateCDSToDB_NoInternalTrans({cdsModifyPassword});
-        t.commit();
-    } catch (const std::exception& e) {
-        t.rollBack(QString::fromUtf8(e.what()));
-        cdsModifyPassword->close(); // nothing half-stored waits for a later save
-        throw;
     }
     ShowInfo(QStringLiteral("密码已经修改成功 ！"));
     accept();

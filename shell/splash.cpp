@@ -216,44 +216,49 @@ bool TfrmSplash::checkCredentials(const QString& key, const QString& password)
 {
     // A transaction of its own: the check sees what is committed now, not the snapshot of an
     // earlier read, and a plain row is converted against the very state that was checked.
-    Transaction t(m_data);
-    CDSModifyPassword->close();
-    CDSModifyPassword->setCommandText(
-        QStringLiteral("select FInterID,FName,FPsw from t_user  where FUse=1  and FInterID=?"));
-    CDSModifyPassword->setParams({key});
-    CDSModifyPassword->open();
-    QString stored;
     bool ok = false;
-    if (CDSModifyPassword->recordCount() == 1) {
-        CDSModifyPassword->first();
-        stored = CDSModifyPassword->value(QStringLiteral("FPsw")).toString();
-        ok = passwordMatches(stored, password);
-    }
-    if (ok) {
-        m_data.FUserInterID = CDSModifyPassword->value(QStringLiteral("FInterID")).toInt();
-        m_data.FUserName = CDSModifyPassword->value(QStringLiteral("FName")).toString();
-    } else {
-        m_data.FUserName.clear();
-    }
-    CDSModifyPassword->close();
-    if (!ok || isPasswordHash(stored)) {
-        t.commit(); // nothing written: ends the read quietly
-        if (!ok)
-            ShowError(QStringLiteral("帐号、户名或者密码不正确，无法登录！"));
-        return ok;
-    }
-    // Written by an older database as plain text: replaced by its hash now that the typed
-    // password is known to be right. A failure only postpones that to the next login.
+    bool converting = false;
     try {
-        m_data.ExcSQL_NoInternalTrans(QStringLiteral("update t_user set FPsw=? where FInterID=?"),
-                                      {hashPassword(password), key});
-        t.commit();
+        retriedWrite(m_data, [&] {
+            converting = false;
+            CDSModifyPassword->close();
+            CDSModifyPassword->setCommandText(QStringLiteral(
+                "select FInterID,FName,FPsw from t_user  where FUse=1  and FInterID=?"));
+            CDSModifyPassword->setParams({key});
+            CDSModifyPassword->open();
+            QString stored;
+            ok = false;
+            if (CDSModifyPassword->recordCount() == 1) {
+                CDSModifyPassword->first();
+                stored = CDSModifyPassword->value(QStringLiteral("FPsw")).toString();
+                ok = passwordMatches(stored, password);
+            }
+            if (ok) {
+                m_data.FUserInterID = CDSModifyPassword->value(QStringLiteral("FInterID")).toInt();
+                m_data.FUserName = CDSModifyPassword->value(QStringLiteral("FName")).toString();
+            } else {
+                m_data.FUserName.clear();
+            }
+            CDSModifyPassword->close();
+            if (ok && !isPasswordHash(stored)) {
+                // Written by an older database as plain text: replaced by its hash now that the
+                // typed password is known to be right.
+                converting = true;
+                m_data.ExcSQL_NoInternalTrans(
+                    QStringLiteral("update t_user set FPsw=? where FInterID=?"),
+                    {hashPassword(password), key});
+            }
+        });
     } catch (const std::exception& e) {
+        if (!converting)
+            throw;
+        // A failed conversion only postpones it to the next login.
         qCWarning(lcShell).noquote()
             << "password of account" << key << "left as plain text:" << e.what();
-        t.rollBack(QStringLiteral("password conversion failed"));
     }
-    return true;
+    if (!ok)
+        ShowError(QStringLiteral("帐号、户名或者密码不正确，无法登录！"));
+    return ok;
 }
 
 void TfrmSplash::btnLoginClick()

@@ -75,15 +75,6 @@ QString quoted(const QString& name)
            QLatin1Char('"');
 }
 
-// The text of a failed self-contained write: the engine's message, explained where the cause is
-// another workstation rather than this one.
-QString failureText(const DbError& e, int language)
-{
-    if (!isWriteConflict(e))
-        return e.message();
-    return text("data.dmdata.workstationConflict", language) + QStringLiteral("\n\n") + e.message();
-}
-
 } // namespace
 
 TdmData::TdmData(const QString& databasePath, QObject* parent)
@@ -401,8 +392,8 @@ bool TdmData::ownTransaction(const std::function<void()>& write)
         return true;
     } catch (const std::exception& e) {
         // An update handler's own failure is undone and reported the same way.
-        const auto* db = dynamic_cast<const DbError*>(&e);
-        ShowError(db ? failureText(*db, FLanguageIndex) : QString::fromUtf8(e.what()));
+        // A conflict that outlasted the retries says so in the message already.
+        ShowError(QString::fromUtf8(e.what()));
     }
     return false;
 }

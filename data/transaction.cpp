@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "dmdata.h"
 #include "logging.h"
+#include "texts.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -84,6 +85,17 @@ bool retryAfterConflict(const std::exception& e, int attempt)
                               << "- again in" << pauseMs << "ms:" << e.what();
     QThread::msleep(pauseMs);
     return true;
+}
+
+void rethrowWriteFailure(const TdmData& data, const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    if (!db || !isWriteConflict(e))
+        throw;
+    const QString conflict = text("data.dmdata.workstationConflict", data.FLanguageIndex);
+    if (conflict.isEmpty())
+        throw;
+    throw DbError(conflict + QStringLiteral("\n\n") + db->message(), db->sqlCode());
 }
 
 long long writeRetries()

@@ -64,6 +64,11 @@ inline constexpr int kWriteAttempts = 10;
 // when e is a conflict and the bound allows; false when the failure goes to the caller.
 bool retryAfterConflict(const std::exception& e, int attempt);
 
+// After the last failed attempt: a conflict goes on as a DbError whose message says that another
+// workstation was in the way (in data's language) before the engine's text; anything else as
+// it came.
+[[noreturn]] void rethrowWriteFailure(const TdmData& data, const std::exception& e);
+
 // Retries made by this process since it started (the benchmark reports them).
 long long writeRetries();
 
@@ -82,7 +87,7 @@ decltype(auto) retriedWrite(TdmData& data, F&& write, const std::function<void()
             if (undo)
                 undo();
             if (!retryAfterConflict(e, attempt))
-                throw;
+                rethrowWriteFailure(data, e);
         }
     }
 }

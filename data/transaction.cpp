@@ -78,9 +78,10 @@ bool retryAfterConflict(const std::exception& e, int attempt)
     if (attempt >= kWriteAttempts || !isWriteConflict(e))
         return false;
     ++g_retries;
-    // Random, so that two workstations that clashed do not meet again; growing a little, so
-    // that a busy row gets room. Nine pauses stay under about 1.5 s.
-    const int pauseMs = 5 + int(QRandomGenerator::global()->bounded(20 + 25 * attempt));
+    // Random, so that two workstations that clashed do not meet again; short, as the usual
+    // cause (a counter row another workstation held) is gone the moment the conflict is
+    // reported; growing a little, so that a busy row gets room.
+    const int pauseMs = 1 + int(QRandomGenerator::global()->bounded(4 + 3 * attempt));
     qCDebug(lcData).noquote() << "write conflict, attempt" << attempt << "of" << kWriteAttempts
                               << "- again in" << pauseMs << "ms:" << e.what();
     QThread::msleep(pauseMs);

@@ -57,8 +57,11 @@ template <class F> decltype(auto) inTransaction(TdmData& data, F&& write)
 // deadlock or a lock conflict), which a fresh attempt may not meet.
 bool isWriteConflict(const std::exception& e);
 
-// The bound of retriedWrite: this many attempts in all, within about two seconds.
-inline constexpr int kWriteAttempts = 10;
+// The bound of retriedWrite: this many attempts in all. A writer that waited for another's
+// lock on a counter row meets the conflict the moment the other commits, and then races every
+// other waiter for the row: under a steady stream of saves from several workstations it may lose
+// a few rounds in a row, each as long as one save. The pauses add up to about a second.
+inline constexpr int kWriteAttempts = 25;
 
 // After failed attempt number attempt (from 1): counts, logs and pauses before the next one
 // when e is a conflict and the bound allows; false when the failure goes to the caller.

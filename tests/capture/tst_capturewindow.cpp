@@ -6,6 +6,7 @@
 #include "takepicture.h"
 #include "testpatterncamera.h"
 #include "testutils.h"
+#include "texts.h"
 #include "videopipeline.h"
 #include "videowindow.h"
 #include "windowmessages.h"
@@ -170,13 +171,14 @@ private:
     HandpieceState m_hand;
     NoticeReceiver m_archive;
 
-    std::unique_ptr<TfrmCapPictureStill> open(int patient = 1, bool withHandpiece = true)
+    std::unique_ptr<TfrmCapPictureStill> open(int patient = 1, bool withHandpiece = true,
+                                              TdmData* data = nullptr)
     {
         std::unique_ptr<Equipment> equipment;
         if (withHandpiece)
             equipment = std::make_unique<ScriptedHandpiece>(m_hand);
         auto w = std::make_unique<TfrmCapPictureStill>(
-            *m_dm, &m_archive, patient, std::move(equipment),
+            data ? *data : *m_dm, &m_archive, patient, std::move(equipment),
             std::make_unique<TestPatternDevices>(twoCameras()));
         w->show();
         return w;
@@ -440,7 +442,8 @@ private slots:
     }
 
     // A store that fails is rolled back whole: no row, no counter step, no notice, the
-    // engine's text in a plain box; the next press stores normally.
+    // engine's text in a plain box; the picture is kept, and the next press stores it before
+    // its own picture.
     void failedStoreKeepsNothing_data()
     {
         QTest::addColumn<QString>("damage");
@@ -465,14 +468,81 @@ private slots:
         QVERIFY(m_archive.keys.isEmpty());
         QCOMPARE(m_boxes->shown.size(), 1);
         QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Plain);
-        QVERIFY(!m_boxes->shown[0].text.isEmpty());
+        QVERIFY(m_boxes->shown[0].text.startsWith(
+            text("capture.cappicturestill.pictureKept", m_dm->FLanguageIndex)));
+        QCOMPARE(w->pendingPictureCount(), 1);
         // The window goes on working once the cause is gone.
         m_dm->ExcSQL(QStringLiteral("delete from t_tooth"));
         m_dm->ExcSQL(QStringLiteral("delete from t_MaxID where FKey='ToothID'"));
         m_dm->ExcSQL(QStringLiteral("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 5)"));
         QVERIFY(w->HarewareTakePicture());
-        QCOMPARE(pictureCount(), 1);
-        QTRY_COMPARE(m_archive.keys, QList<long long>{5});
+        QCOMPARE(pictureCount(), 2);
+        QCOMPARE(w->pendingPictureCount(), 0);
+        QTRY_COMPARE(m_archive.keys, (QList<long long>{5, 6}));
+        QCOMPARE(m_boxes->shown.size(), 1);
+    }
+
+    // Pictures that cannot be stored (the counter refused, the server gone) stay in the window
+    // in the order they were taken, with one message; a later try stores each once, and the
+    // window does not close on them without asking.
+    void unstoredPicturesAreKept_data()
+    {
+        QTest::addColumn<bool>("serverStops");
+        QTest::newRow("counter missing, then back") << false;
+        QTest::newRow("server stopped") << true;
+    }
+    void unstoredPicturesAreKept()
+    {
+        QFETCH(bool, serverStops);
+        std::unique_ptr<PrivateServer> server;
+        std::unique_ptr<TdmData> remote;
+        if (serverStops) {
+            server = std::make_unique<PrivateServer>();
+            QVERIFY2(server->location().isServer(), qPrintable(server->log()));
+            remote = std::make_unique<TdmData>(server->location());
+            QVERIFY(remote->isConnected());
+            remote->FLanguageIndex = 2;
+        } else {
+            QVERIFY(m_dm->ExcSQL("delete from t_MaxID where FKey='ToothID'"));
+        }
+        auto w = open(1, true, remote.get());
+        pick(*w, 0);
+        if (server)
+            server->stop();
+        QVERIFY(w->HarewareTakePicture());
+        QVERIFY(w->HarewareTakePicture());
+        QCOMPARE(w->pendingPictureCount(), 2);
+        QVERIFY(w->TimerStorePending->isActive());
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QVERIFY(m_archive.keys.isEmpty());
+
+        if (!serverStops) {
+            QVERIFY(m_dm->ExcSQL("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 7)"));
+            QCOMPARE(w->StorePendingPictures(), 0); // what the timer runs
+            QCOMPARE(pictureCount(), 2);
+            QCOMPARE(counter(), 9);
+            QVERIFY(!w->TimerStorePending->isActive());
+            QTRY_COMPARE(m_archive.keys, (QList<long long>{7, 8}));
+            QCOMPARE(w->StorePendingPictures(), 0); // nothing stored twice
+            QCOMPARE(pictureCount(), 2);
+            w->close();
+            QVERIFY(!w->isVisible());
+            QCOMPARE(m_boxes->shown.size(), 1);
+            return;
+        }
+        // Closing asks first; No keeps the window and its pictures.
+        m_boxes->answers = {QMessageBox::No, QMessageBox::Yes};
+        w->close();
+        QCOMPARE(m_boxes->shown.size(), 2);
+        QCOMPARE(m_boxes->shown[1].kind, MessageRequest::ConfirmWarning);
+        QVERIFY(m_boxes->shown[1].text.contains(QLatin1String("2")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->pendingPictureCount(), 2);
+        w->close();
+        QCOMPARE(m_boxes->shown.size(), 3);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->TimerStorePending->isActive());
+        QVERIFY(!w->FilterGraph1->isActive());
     }
 
     // A failing store shows its box once; while the box is open its event loop runs the

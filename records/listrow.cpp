@@ -4,6 +4,8 @@
 #include "datasetmodel.h"
 #include "dmdata.h"
 #include "logging.h"
+#include "messagebox.h"
+#include "transaction.h"
 
 #include <exception>
 
@@ -29,20 +31,32 @@ void withdrawChanges(ClientDataSet& list, const QVariant& key)
 bool storeListRow(TdmData& db, ClientDataSet& list, const std::function<void()>& fill)
 {
     const QVariant before = currentKey(list);
+    bool filled = false;
+    QVariant saved;
     try {
-        fill();
-        list.post();
+        // Filled again on each attempt: a new row's key is read inside the write, so that a
+        // retry after another workstation took that key reads the next one.
+        retriedWrite(
+            db,
+            [&] {
+                filled = false;
+                fill();
+                list.post();
+                filled = true;
+                saved = currentKey(list);
+                db.ApplyUpdateCDSToDB_NoInternalTrans({&list});
+            },
+            // A half-stored row must not wait in the list for a later save.
+            [&] { withdrawChanges(list, before); });
     } catch (const std::exception& e) {
-        // Refused like any other edit of a dataset (the box logs it).
-        withdrawChanges(list, before);
-        reportDataError(e);
-        return false;
-    }
-    const QVariant saved = currentKey(list);
-    // A half-stored row must not wait in the list for a later save.
-    if (!db.ApplyUpdateCDSToDB({&list})) {
-        qCWarning(lcRecords) << "list row" << saved << "not stored";
-        withdrawChanges(list, before);
+        if (!filled) {
+            // Refused like any other edit of a dataset (the box logs it).
+            reportDataError(e);
+        } else {
+            qCWarning(lcRecords).noquote()
+                << "list row" << saved.toString() << "not stored:" << e.what();
+            ShowError(QString::fromUtf8(e.what()));
+        }
         return false;
     }
     list.locate(QStringLiteral("FInterID"), saved);

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,8 @@ public:
     }
     void applyLanguage() override {}
 
+    // Runs once, in the next fill of a row (another workstation at work).
+    std::function<void()> duringFill;
     ClientDataSet* list = nullptr;
     QLabel* label = nullptr;
     QLineEdit* edtName = nullptr;
@@ -58,6 +62,8 @@ protected:
     bool acceptInput(bool) override { return edtName->text() != QLatin1String("refused"); }
     void fillRow(ClientDataSet& row, bool) override
     {
+        if (duringFill)
+            std::exchange(duringFill, {})();
         row.setValue(QStringLiteral("FName"), edtName->text());
         row.setValue(QStringLiteral("FTypeID"), 7);
     }
@@ -94,6 +100,7 @@ private slots:
     void saveOfTypedRow_data();
     void saveOfTypedRow();
     void movesShowTheRowUnderTheCursor();
+    void keyTakenMeanwhileIsReadAgain();
 };
 
 void TestListWindow::saveOfTypedRow_data()
@@ -164,6 +171,30 @@ void TestListWindow::movesShowTheRowUnderTheCursor()
     w.edtName->setText(QStringLiteral("typed"));
     w.list->last();
     QCOMPARE(w.edtName->text(), QStringLiteral("typed"));
+}
+
+// Another workstation stores a row under the key this save has just read: the save is tried
+// again, reads the next key and stores the row under it.
+void TestListWindow::keyTakenMeanwhileIsReadAgain()
+{
+    Env env;
+    TdmData rival(env.dm.databasePath());
+    dmData = &env.dm;
+    NameList w(env.dm);
+    click(w, "btnInsert");
+    w.edtName->setText(QStringLiteral("second"));
+    w.duringFill = [&] {
+        QVERIFY(rival.ExcSQL(QStringLiteral("insert into t_subMessage (FInterID, FTypeID, FName, "
+                                            "FUse) values (901, 7, 'rival', 1)")));
+    };
+    click(w, "btnSave");
+    QVERIFY2(env.presenter.shown.isEmpty(), qPrintable(env.presenter.texts().join('\n')));
+    QCOMPARE(env.count(QStringLiteral("select FInterID from t_subMessage where FName='second'")),
+             902);
+    QCOMPARE(env.stored(QStringLiteral("rival")), 1);
+    QCOMPARE(w.list->value(QStringLiteral("FInterID")).toInt(), 902);
+    QCOMPARE(w.list->changeCount(), 0);
+    QVERIFY(w.FAction.isEmpty());
 }
 
 QTEST_MAIN(TestListWindow)

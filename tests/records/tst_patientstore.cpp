@@ -70,6 +70,7 @@ private slots:
     void treatmentReadsKeepToTheirPatient();
     void emptyTreatmentIsReadyForLines();
     void newPatientTakesOverListedPictures();
+    void newPatientMeetingAnotherWorkstationIsSavedWhole();
     void photoIsStored();
     void refusedPhotoLeavesOtherChanges_data();
     void refusedPhotoLeavesOtherChanges();
@@ -194,6 +195,47 @@ void TestPatientStore::newPatientTakesOverListedPictures()
     QCOMPARE(env.scalar(owner, {4}).toInt(), 0);
     QCOMPARE(env.scalar(owner, {5}).toInt(), key);
     QCOMPARE(env.scalar(owner, {6}).toInt(), 7);
+}
+
+// Another workstation changes a listed picture while the save runs: the save is tried again
+// whole, the key of the failed attempt handed back and taken again.
+void TestPatientStore::newPatientMeetingAnotherWorkstationIsSavedWhole()
+{
+    Env env;
+    env.picture(3, 0);
+    TdmData rival(env.dm.databasePath());
+    dmData = &env.dm;
+    DataSetProvider* provider = nullptr;
+    ClientDataSet* patient = newDataSet(&env.owner, env.dm, QStringLiteral("cdsPatient"), provider,
+                                        QStringLiteral("dspPatient"));
+    PatientStore::openPatient(env.dm, *patient, -10);
+    QList<int> keysTried;
+    provider->setBeforeUpdateRecord([&](ClientDataSet& source, const DeltaRecord& d, UpdateKind,
+                                        bool& applied) {
+        keysTried << source.value(QStringLiteral("FInterID")).toInt();
+        if (keysTried.size() == 1)
+            QVERIFY(
+                rival.ExcSQL(QStringLiteral("update t_tooth set FMemo='rival' where FInterID=3")));
+        env.dm.updateData(source, d,
+                          QStringLiteral("insert into t_patient (FInterID, FName) values "
+                                         "(:FInterID, :FName)"));
+        applied = true;
+    });
+    patient->append();
+    patient->setValue(QStringLiteral("FInterID"), -1);
+    patient->setValue(QStringLiteral("FName"), QStringLiteral("New"));
+    patient->post();
+
+    QCOMPARE(PatientStore::savePatient(env.dm, *patient, QStringLiteral("3")), 1);
+    QCOMPARE(keysTried, (QList<int>{1, 1}));
+    QCOMPARE(patient->value(QStringLiteral("FInterID")).toInt(), 1);
+    QCOMPARE(patient->changeCount(), 0);
+    QCOMPARE(env.count(QStringLiteral("select FMaxID from t_maxID where FKey='PatientID'")), 2);
+    QCOMPARE(env.count(QStringLiteral("select count(*) from t_patient")), 1);
+    QCOMPARE(env.count(QStringLiteral("select FPatientID from t_tooth where FInterID=3")), 1);
+    QCOMPARE(env.scalar(QStringLiteral("select FMemo from t_tooth where FInterID=3")).toString(),
+             QStringLiteral("rival"));
+    QVERIFY(env.presenter.shown.isEmpty());
 }
 
 void TestPatientStore::photoIsStored()

@@ -1,7 +1,10 @@
 #include "dmdata.h"
+#include "errorpath.h"
+#include "logging.h"
 #include "testutils.h"
 #include "transaction.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // The data module as a workstation's client of a practice server, started here for real.
@@ -65,6 +68,74 @@ private slots:
         QVERIFY2(shown.contains(reason, Qt::CaseInsensitive), qPrintable(shown));
         // The engine's reason follows the server's name.
         QVERIFY2(shown.split(QLatin1Char('\n')).size() > 1, qPrintable(shown));
+    }
+
+    // The server goes away in the middle of a session: the action that meets it is told once,
+    // clearly, naming the server; while the server is still away each action fails with a
+    // short message of its own; once it is back the next action connects again and works, and
+    // nothing of the interrupted write is there.
+    void aLostServerIsToldOnceAndTheNextActionReconnects_data()
+    {
+        QTest::addColumn<bool>("restarted"); // back before the next action, or away a while
+        QTest::newRow("stopped a while") << false;
+        QTest::newRow("restarted") << true;
+    }
+    void aLostServerIsToldOnceAndTheNextActionReconnects()
+    {
+        QFETCH(bool, restarted);
+        PrivateServer server;
+        AnsweringPresenter boxes;
+        TdmData data(server.location());
+        QVERIFY(data.isConnected());
+        QSignalSpy reconnected(&data, &TdmData::reconnected);
+        const QString insert =
+            QStringLiteral("insert into t_patient (FInterID, FName) values (?, ?)");
+        const QString count = QStringLiteral("select count(*) from t_patient");
+        QVERIFY(data.ExcSQL(insert, {1, QStringLiteral("before")}));
+        QCOMPARE(data.GetScular(count).toInt(), 1);
+
+        server.stop();
+        if (restarted)
+            QVERIFY2(server.start(), qPrintable(server.log()));
+        // One action: a composed write, then later steps of the same handler, one of them a
+        // self-contained write that reports its own failures.
+        guarded(lcData, [&] {
+            inTransaction(data, [&] {
+                data.ExcSQL_NoInternalTrans(insert, {2, QStringLiteral("half")});
+                data.ExcSQL_NoInternalTrans(insert, {3, QStringLiteral("written")});
+            });
+        });
+        guarded(lcData, [&] { data.GetScular(count); });
+        QVERIFY(!data.ExcSQL(insert, {4, QStringLiteral("later step")}));
+        QCOMPARE(boxes.shown.size(), 1);
+        const QString lost = boxes.texts().constFirst();
+        QVERIFY2(lost.contains(server.location().serverName()), qPrintable(lost));
+        QVERIFY2(lost.contains(QStringLiteral("connection to the database server")) ||
+                     lost.contains(QStringLiteral("连接已中断")),
+                 qPrintable(lost));
+        QVERIFY(data.connectionLost());
+
+        QCoreApplication::processEvents(); // the user's next action
+        if (!restarted) {
+            guarded(lcData, [&] { data.GetScular(count); });
+            QCOMPARE(boxes.shown.size(), 2);
+            const QString away = boxes.texts().constLast();
+            QVERIFY2(away.contains(server.location().serverName()), qPrintable(away));
+            QVERIFY2(away.contains(QStringLiteral("仍然无法连接")), qPrintable(away));
+            QCOMPARE(reconnected.count(), 0);
+            QVERIFY2(server.start(), qPrintable(server.log()));
+            QCoreApplication::processEvents();
+        }
+        const int shown = int(boxes.shown.size());
+        QCOMPARE(data.GetScular(count).toInt(), 1); // nothing of the interrupted write
+        QCOMPARE(reconnected.count(), 1);
+        QVERIFY(!data.connectionLost());
+        QVERIFY(data.ExcSQL(insert, {2, QStringLiteral("after")}));
+        QCOMPARE(data.GetScular(count).toInt(), 2);
+        QCOMPARE(int(boxes.shown.size()), shown);
+        data.TransactionRollBack();
+        data.database().close(); // gfix wants the database to itself
+        QCOMPARE(server.validate(), QString());
     }
 };
 

@@ -4,8 +4,53 @@
 #include "testutils.h"
 #include "transaction.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QString& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content.toUtf8());
+}
+
+// The settings lines the set-up prints.
+DatabaseLocation settingsLines(const QString& out)
+{
+    DatabaseLocation l;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("host"))
+            l.host = value;
+        else if (key == QLatin1String("port"))
+            l.port = value.toInt();
+        else if (key == QLatin1String("database"))
+            l.database = value;
+        else if (key == QLatin1String("user"))
+            l.user = value;
+        else if (key == QLatin1String("password"))
+            l.password = value;
+    }
+    return l;
+}
+
+} // namespace
 
 // The data module as a workstation's client of a practice server, started here for real.
 class TestServer : public QObject
@@ -136,6 +181,92 @@ private slots:
         data.TransactionRollBack();
         data.database().close(); // gfix wants the database to itself
         QCOMPARE(server.validate(), QString());
+    }
+
+    // The set-up of a practice's own server, with the machine's folders under a root of the
+    // test's: the practice database under the data folder with its alias, the practice user
+    // with a password of its own, the network opened only when asked; then a workstation
+    // with the printed lines reads and writes through that server.
+    void theMachineSetUpServesAWorkstation()
+    {
+        // A server's own files as the package leaves them: configuration and security database.
+        PrivateServer private_;
+        private_.stop();
+        QTemporaryDir root;
+        const QString conf = root.filePath(QStringLiteral("etc/firebird/3.0"));
+        QVERIFY(QDir().mkpath(conf));
+        const QString privateRoot = private_.folder() + QStringLiteral("/root");
+        for (const char* file : {"firebird.conf", "plugins.conf"})
+            QVERIFY(QFile::copy(privateRoot + QLatin1Char('/') + QLatin1String(file),
+                                conf + QLatin1Char('/') + QLatin1String(file)));
+        QVERIFY(QFile::link(QFile::symLinkTarget(privateRoot + QStringLiteral("/intl")),
+                            conf + QStringLiteral("/intl")));
+        writeFile(conf + QStringLiteral("/databases.conf"),
+                  QStringLiteral("security.db = %1/security3.fdb\n").arg(private_.folder()));
+
+        const auto setUp = [&](const QStringList& args, DatabaseLocation* lines) {
+            qputenv("QB_SYSTEM_ROOT", QFile::encodeName(root.path()));
+            QString out;
+            const int rc = runScript(QStringLiteral("practice-server"), args, &out);
+            qunsetenv("QB_SYSTEM_ROOT");
+            QVERIFY2(rc == 0, qPrintable(out));
+            *lines = settingsLines(out);
+            QVERIFY2(lines->isServer() && !lines->password.isEmpty(), qPrintable(out));
+        };
+        DatabaseLocation lan, local;
+        setUp({QStringLiteral("--lan"), QStringLiteral("--user"), QStringLiteral("chairs")}, &lan);
+        QVERIFY(readFile(conf + QStringLiteral("/firebird.conf"))
+                    .contains(QRegularExpression(QStringLiteral("(?m)^RemoteBindAddress = $"))));
+        QVERIFY(lan.host != QLatin1String("127.0.0.1"));
+        setUp({QStringLiteral("--user"), QStringLiteral("chairs")}, &local);
+        QVERIFY(readFile(conf + QStringLiteral("/firebird.conf"))
+                    .contains(QRegularExpression(
+                        QStringLiteral("(?m)^RemoteBindAddress = 127\\.0\\.0\\.1$"))));
+        QCOMPARE(local.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(local.port, 3050);
+        QCOMPARE(local.database, QStringLiteral("quillbrook"));
+        QCOMPARE(local.user, QStringLiteral("CHAIRS"));
+        QCOMPARE(local.password, lan.password); // a second run keeps the workstations' lines
+        const QString practice =
+            root.filePath(QStringLiteral("var/lib/firebird/3.0/data/quillbrook.fdb"));
+        QVERIFY(QFileInfo::exists(practice));
+        QVERIFY(readFile(conf + QStringLiteral("/databases.conf"))
+                    .contains(QStringLiteral("quillbrook = ") + practice));
+
+        // The server on that configuration, on the private server's port.
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), conf);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), root.filePath(QStringLiteral("lock")));
+        env.insert(QStringLiteral("FIREBIRD_MSG"),
+                   QFileInfo(QFile::symLinkTarget(conf + QStringLiteral("/intl"))).path());
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral("/usr/sbin/firebird"), {});
+        QVERIFY(server.waitForStarted());
+        local.port = private_.location().port;
+        bool listening = false;
+        for (int i = 0; i < 100 && !listening; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(local.port));
+            listening = probe.waitForConnected(100);
+            if (!listening)
+                QTest::qWait(100);
+        }
+        QVERIFY2(listening, server.readAll().constData());
+        {
+            AnsweringPresenter boxes;
+            TdmData data(local);
+            QVERIFY2(data.isConnected(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+            QVERIFY(data.GetScular(QStringLiteral("select count(*) from t_ItemCaption")).toInt() >
+                    0);
+            QVERIFY(
+                data.ExcSQL(QStringLiteral("insert into t_patient (FInterID, FName) values (1, ?)"),
+                            {QStringLiteral("李四")}));
+            QVERIFY(boxes.shown.isEmpty());
+        }
+        server.kill();
+        server.waitForFinished();
     }
 };
 

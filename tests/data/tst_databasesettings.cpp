@@ -1,4 +1,5 @@
 #include "databasesettings.h"
+#include "testutils.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,26 @@ private slots:
         QCOMPARE(chooseDatabase(QStringLiteral("/tmp/x.fdb")).location.describe(),
                  QStringLiteral("/tmp/x.fdb"));
         QVERIFY(chooseDatabase().refused());
+    }
+
+    // The lines practice-server prints, stored by scripts/workstation, are taken as they are.
+    void theWorkstationScriptStoresAcceptedSettings()
+    {
+        QDir(m_user).removeRecursively();
+        QDir(m_system).removeRecursively();
+        QTemporaryDir work;
+        const QString lines = work.filePath(QStringLiteral("lines"));
+        QFile f(lines);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nhost=reception.lan\nport=3050\ndatabase=quillbrook\n"
+                "user=PRACTICE\npassword=9f8e7d\n");
+        f.close();
+        QString out;
+        QCOMPARE(runScript(QStringLiteral("workstation"), {lines}, &out), 0);
+        const DatabaseSettings s = readDatabaseSettings(QStringLiteral("/default/protocal.dll"));
+        QVERIFY2(!s.refused(), qPrintable(s.refusal + out));
+        QCOMPARE(s.location.describe(), QStringLiteral("reception.lan:3050 (quillbrook)"));
+        QCOMPARE(s.location.password, QStringLiteral("9f8e7d"));
     }
 };
 

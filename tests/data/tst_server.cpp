@@ -29,27 +29,6 @@ void writeFile(const QString& path, const QString& content)
     f.write(content.toUtf8());
 }
 
-// The settings lines the set-up prints.
-DatabaseLocation settingsLines(const QString& out)
-{
-    DatabaseLocation l;
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("host"))
-            l.host = value;
-        else if (key == QLatin1String("port"))
-            l.port = value.toInt();
-        else if (key == QLatin1String("database"))
-            l.database = value;
-        else if (key == QLatin1String("user"))
-            l.user = value;
-        else if (key == QLatin1String("password"))
-            l.password = value;
-    }
-    return l;
-}
-
 } // namespace
 
 // The data module as a workstation's client of a practice server, started here for real.

@@ -16,6 +16,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimer>
 
 TdmData* dmData = nullptr;
@@ -213,7 +214,19 @@ void TdmData::quietUntilIdle()
     if (m_quiet)
         return;
     m_quiet = true;
-    QTimer::singleShot(0, this, [this] { m_quiet = false; });
+    endQuietAfter(QThread::currentThread()->loopLevel(), 0);
+}
+
+void TdmData::endQuietAfter(int actionLoopLevel, int ms)
+{
+    QTimer::singleShot(ms, this, [this, actionLoopLevel] {
+        // The error box runs a loop of its own while the action waits for it: the action is
+        // over only when its own loop runs again.
+        if (QThread::currentThread()->loopLevel() > actionLoopLevel)
+            endQuietAfter(actionLoopLevel, 50);
+        else
+            m_quiet = false;
+    });
 }
 
 void TdmData::reconnect()

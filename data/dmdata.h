@@ -113,6 +113,7 @@ private:
     // Called when an error was thrown to the user: later failures of the same action, until
     // the event loop runs again, are not shown again.
     void quietUntilIdle();
+    void endQuietAfter(int actionLoopLevel, int ms);
     // Runs a write in a transaction of its own: commits, or rolls back and reports the failure.
     bool ownTransaction(const std::function<void()>& write);
     void startRead();

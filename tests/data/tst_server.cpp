@@ -5,6 +5,7 @@
 #include "transaction.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +30,26 @@ void writeFile(const QString& path, const QString& content)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content.toUtf8());
 }
+
+// Answers like AnsweringPresenter; modal: after letting the event loop run for a while, as a
+// message box on the screen does.
+class ModalPresenter : public AnsweringPresenter
+{
+public:
+    explicit ModalPresenter(bool modal) : m_modal(modal) {}
+    QMessageBox::StandardButton present(const MessageRequest& request) override
+    {
+        if (m_modal) {
+            QEventLoop loop;
+            QTimer::singleShot(200, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return AnsweringPresenter::present(request);
+    }
+
+private:
+    bool m_modal;
+};
 
 } // namespace
 
@@ -101,14 +123,17 @@ private slots:
     void aLostServerIsToldOnceAndTheNextActionReconnects_data()
     {
         QTest::addColumn<bool>("restarted"); // back before the next action, or away a while
-        QTest::newRow("stopped a while") << false;
-        QTest::newRow("restarted") << true;
+        QTest::addColumn<bool>("modal");     // boxes that run a loop of their own, as real ones
+        QTest::newRow("stopped a while") << false << false;
+        QTest::newRow("restarted") << true << false;
+        QTest::newRow("stopped a while, modal boxes") << false << true;
     }
     void aLostServerIsToldOnceAndTheNextActionReconnects()
     {
         QFETCH(bool, restarted);
+        QFETCH(bool, modal);
         PrivateServer server;
-        AnsweringPresenter boxes;
+        ModalPresenter boxes(modal);
         TdmData data(server.location());
         QVERIFY(data.isConnected());
         QSignalSpy reconnected(&data, &TdmData::reconnected);
@@ -139,7 +164,7 @@ private slots:
                  qPrintable(lost));
         QVERIFY(data.connectionLost());
 
-        QCoreApplication::processEvents(); // the user's next action
+        QTest::qWait(100); // the user's next action, a moment later
         if (!restarted) {
             guarded(lcData, [&] { data.GetScular(count); });
             QCOMPARE(boxes.shown.size(), 2);
@@ -148,7 +173,7 @@ private slots:
             QVERIFY2(away.contains(QStringLiteral("仍然无法连接")), qPrintable(away));
             QCOMPARE(reconnected.count(), 0);
             QVERIFY2(server.start(), qPrintable(server.log()));
-            QCoreApplication::processEvents();
+            QTest::qWait(100);
         }
         const int shown = int(boxes.shown.size());
         QCOMPARE(data.GetScular(count).toInt(), 1); // nothing of the interrupted write

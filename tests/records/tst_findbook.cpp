@@ -271,7 +271,7 @@ private slots:
                  qPrintable(lost));
 
         QVERIFY2(server.start(), qPrintable(server.log()));
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         part<QLineEdit>(&w, "edtFind")->setText(QStringLiteral("张"));
         QCOMPARE(keysOf(listOf(w)), QList<int>{1});
         QCOMPARE(boxes.shown.size(), 1);

@@ -28,6 +28,27 @@ public:
     QString message() const { return m_message; }
     // The engine's SQLCODE: -803 duplicate key, -913 update conflict, -902 open or lock.
     int sqlCode() const { return m_sqlCode; }
+    // Whether the connection itself is gone (server stopped or restarted, network cut), as
+    // opposed to a statement the engine refused.
+    bool connectionLost() const
+    {
+        if (m_sqlCode != -902 && m_sqlCode != -901)
+            return false;
+        static const char* const kLost[] = {
+            "network",             // Unable to complete network request to host
+            "connection shutdown", // the server ended the attachment
+            "connection lost",     //
+            "reading data from the connection",
+            "writing data to the connection",
+            "connection reset",
+            "broken pipe",
+        };
+        for (const char* words : kLost) {
+            if (m_message.contains(QLatin1String(words), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
 
 private:
     QString m_message;

@@ -1,6 +1,7 @@
 #include "dmdata.h"
 
 #include "dberror.h"
+#include "errorpath.h"
 #include "firebirdenv.h"
 #include "logging.h"
 #include "messagebox.h"
@@ -15,6 +16,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <QTimer>
 
 TdmData* dmData = nullptr;
 
@@ -98,10 +101,21 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
     FCanLogin = false;
-    openConnection();
+    // No database named: the caller has said why already.
+    if (m_location.database.isEmpty())
+        return;
+    if (const QString failure = openConnection(); !failure.isEmpty()) {
+        ShowException(failure);
+        return;
+    }
+    try {
+        GetLanguage();
+    } catch (const DbError& e) {
+        ShowException(e.message());
+    }
 }
 
-void TdmData::openConnection()
+QString TdmData::openConnection()
 {
     QSqlDatabase db = database();
     const QString where = m_location.describe();
@@ -109,8 +123,7 @@ void TdmData::openConnection()
     const QString envError = prepareEmbeddedFirebird();
     if (!envError.isEmpty()) {
         qCWarning(lcData).noquote() << envError;
-        ShowException(QStringLiteral("%1\n%2").arg(where, envError));
-        return;
+        return QStringLiteral("%1\n%2").arg(where, envError);
     }
     if (m_location.isServer()) {
         db.setHostName(m_location.host);
@@ -122,8 +135,7 @@ void TdmData::openConnection()
         // Nothing reaches the engine unless no other engine has the file.
         if (const QString refused = claimDatabaseFile(m_location.database); !refused.isEmpty()) {
             qCWarning(lcData).noquote() << refused;
-            ShowException(refused);
-            return;
+            return refused;
         }
         keepDatabaseFilePrivate(m_location.database);
         db.setUserName(QStringLiteral("sysdba"));
@@ -135,14 +147,95 @@ void TdmData::openConnection()
         if (text.isEmpty())
             text = db.lastError().text().trimmed();
         qCWarning(lcData).noquote() << "cannot open" << where << ":" << text;
-        ShowException(QStringLiteral("%1\n%2").arg(where, text));
-        return;
+        return QStringLiteral("%1\n%2").arg(where, text);
     }
+    return {};
+}
+
+template <class F> decltype(auto) TdmData::watched(F&& work)
+{
     try {
-        GetLanguage();
+        return std::forward<F>(work)();
     } catch (const DbError& e) {
-        ShowException(e.message());
+        if (!e.connectionLost())
+            throw;
+        connectionFailed(e);
     }
+}
+
+namespace {
+
+// The same failure again, in a later step of an action whose failure was shown.
+class ReportedDbError : public DbError, public AlreadyReported
+{
+public:
+    using DbError::DbError;
+};
+
+QString whereTheDataLives(const DatabaseLocation& location)
+{
+    return location.isServer() ? location.serverName() : location.database;
+}
+
+} // namespace
+
+void TdmData::connectionFailed(const DbError& error)
+{
+    qCWarning(lcData).noquote() << "connection to" << m_location.describe()
+                                << "lost:" << error.message();
+    // The engine ended whatever transaction was open: nothing of it was written.
+    m_lost = true;
+    m_open = false;
+    m_composed = false;
+    m_pendingMerge.clear();
+    database().close();
+    if (m_quiet)
+        throw ReportedDbError(error.message(), error.sqlCode());
+    quietUntilIdle();
+    throw DbError(text("data.dmdata.connectionLost", FLanguageIndex)
+                      .arg(whereTheDataLives(m_location), error.message()),
+                  error.sqlCode());
+}
+
+void TdmData::quietUntilIdle()
+{
+    if (m_quiet)
+        return;
+    m_quiet = true;
+    endQuietAfter(QThread::currentThread()->loopLevel(), 0);
+}
+
+void TdmData::endQuietAfter(int actionLoopLevel, int ms)
+{
+    QTimer::singleShot(ms, this, [this, actionLoopLevel] {
+        // The error box runs a loop of its own while the action waits for it: the action is
+        // over only when its own loop runs again.
+        if (QThread::currentThread()->loopLevel() > actionLoopLevel)
+            endQuietAfter(actionLoopLevel, 50);
+        else
+            m_quiet = false;
+    });
+}
+
+void TdmData::reconnect()
+{
+    // Once per action: a later step of an action that met the lost connection does not try again.
+    if (m_quiet)
+        throw ReportedDbError(text("data.dmdata.serverAway", FLanguageIndex)
+                                  .arg(whereTheDataLives(m_location), QString()));
+    database().close();
+    if (const QString failure = openConnection(); !failure.isEmpty()) {
+        database().close();
+        quietUntilIdle();
+        // The open's text starts with the place; the engine's reason follows.
+        const QString reason = failure.section(QLatin1Char('\n'), 1).trimmed();
+        throw DbError(text("data.dmdata.serverAway", FLanguageIndex)
+                          .arg(whereTheDataLives(m_location), reason.isEmpty() ? failure : reason),
+                      -902);
+    }
+    m_lost = false;
+    qCInfo(lcData).noquote() << "connected again to" << m_location.describe();
+    emit reconnected();
 }
 
 TdmData::~TdmData()
@@ -175,8 +268,10 @@ bool TdmData::isConnected() const
     return database().isOpen();
 }
 
-void TdmData::requireConnection() const
+void TdmData::requireConnection()
 {
+    if (m_lost)
+        reconnect();
     if (!isConnected())
         throw DbError(QStringLiteral("The database %1 is not open.").arg(m_location.describe()));
 }
@@ -187,8 +282,10 @@ void TdmData::rollbackOpen()
         m_open = false;
         m_composed = false;
         m_pendingMerge.clear();
-        if (!database().rollback())
-            throw DbError::fromSql(database().lastError());
+        watched([this] {
+            if (!database().rollback())
+                throw DbError::fromSql(database().lastError());
+        });
     }
 }
 
@@ -198,8 +295,10 @@ void TdmData::startRead()
     if (m_composed)
         return; // a read inside a composed write must not discard it
     rollbackOpen();
-    if (!database().transaction())
-        throw DbError::fromSql(database().lastError());
+    watched([this] {
+        if (!database().transaction())
+            throw DbError::fromSql(database().lastError());
+    });
     m_open = true;
 }
 
@@ -212,6 +311,12 @@ ResultTable TdmData::selectRows(const QString& sql, const QVariantList& params, 
     requireConnection();
     if (freshTransaction)
         startRead();
+    return watched([&] { return listRows(sql, params, blobsOnDemand, onDemandColumns); });
+}
+
+ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
+                              const QStringList& onDemandColumns)
+{
 
     SqlStatement first(sql);
     first.bindPositional(params);
@@ -288,11 +393,13 @@ QVariant TdmData::selectBlob(const QString& table, const QString& keyField, cons
     // A column read later belongs to its listing: it runs in the open transaction, if any.
     SqlStatement st(QStringLiteral("select %1 from %2 where %3=?").arg(field, table, keyField));
     st.bindPositional({key});
-    QSqlQuery q = st.exec(database());
-    if (!q.next())
-        return QVariant();
-    const QVariant v = q.value(0);
-    return v.isNull() ? QVariant() : v;
+    return watched([&] {
+        QSqlQuery q = st.exec(database());
+        if (!q.next())
+            return QVariant();
+        const QVariant v = q.value(0);
+        return v.isNull() ? QVariant() : v;
+    });
 }
 
 void TdmData::GetDataset(ClientDataSet& dataset, const QString& sql, const QVariantList& params)
@@ -342,8 +449,10 @@ void TdmData::TransactionBegin()
 {
     requireConnection();
     rollbackOpen();
-    if (!database().transaction())
-        throw DbError::fromSql(database().lastError());
+    watched([this] {
+        if (!database().transaction())
+            throw DbError::fromSql(database().lastError());
+    });
     m_open = true;
     m_composed = true;
     m_pendingMerge.clear();
@@ -359,7 +468,7 @@ void TdmData::TransactionCommit()
     m_composed = false;
     const auto merged = std::exchange(m_pendingMerge, {});
     if (!ok)
-        throw DbError::fromSql(database().lastError());
+        watched([this]() -> void { throw DbError::fromSql(database().lastError()); });
     for (const QPointer<ClientDataSet>& ds : merged) {
         if (ds)
             ds->mergeChangeLog();
@@ -380,7 +489,7 @@ void TdmData::ExcSQL_NoInternalTrans(const QString& sql, const QVariantList& par
         throw DbError(QStringLiteral("A write was made outside a transaction: %1").arg(sql));
     SqlStatement st(sql);
     st.bindPositional(params);
-    st.exec(database());
+    watched([&] { st.exec(database()); });
 }
 
 bool TdmData::ownTransaction(const std::function<void()>& write)
@@ -390,6 +499,8 @@ bool TdmData::ownTransaction(const std::function<void()>& write)
         // again.
         retriedWrite(*this, write);
         return true;
+    } catch (const AlreadyReported&) {
+        // The action's failure has been shown already.
     } catch (const std::exception& e) {
         // An update handler's own failure is undone and reported the same way.
         // A conflict that outlasted the retries says so in the message already.
@@ -435,5 +546,5 @@ void TdmData::updateData(ClientDataSet& /*source*/, const DeltaRecord& delta, co
         const QVariant v = delta.isAssigned(i) ? delta.newValue(i) : delta.oldValue(i);
         st.bind(f.name, v, f.type);
     }
-    st.exec(database());
+    watched([&] { st.exec(database()); });
 }

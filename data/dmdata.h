@@ -12,6 +12,7 @@
 #include <functional>
 
 class DataGrid;
+class DbError;
 class QWidget;
 
 // The one object through which every window reaches the database: one connection, at most one
@@ -27,7 +28,8 @@ public:
     // Opens databasePath, or protocal.dll beside the executable when it is empty. A database
     // that cannot be opened is reported with ShowError and leaves the module unconnected.
     explicit TdmData(const QString& databasePath = {}, QObject* parent = nullptr);
-    // Opens the embedded file or the server database that location names.
+    // Opens the embedded file or the server database that location names; a location without
+    // a database leaves the module unconnected and says nothing.
     explicit TdmData(const DatabaseLocation& location, QObject* parent = nullptr);
     ~TdmData() override;
 
@@ -93,20 +95,43 @@ public:
     QVariant selectBlob(const QString& table, const QString& keyField, const QString& field,
                         const QVariant& key);
 
+    // Whether the server went away and the next operation will connect again.
+    bool connectionLost() const { return m_lost; }
+
+signals:
+    // A lost connection was made anew: what was tied to the old one (event subscriptions) must
+    // be set up again.
+    void reconnected();
+
 private:
-    void requireConnection() const;
+    ResultTable listRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
+                         const QStringList& onDemandColumns);
+    // Throws unless connected; after a lost connection, connects again first.
+    void requireConnection();
+    // Runs work on the connection; an error that means the connection is gone closes it and
+    // is reported once for the action (see lostError).
+    template <class F> decltype(auto) watched(F&& work);
+    [[noreturn]] void connectionFailed(const DbError& error);
+    void reconnect();
+    // Called when an error was thrown to the user: later failures of the same action, until
+    // the event loop runs again, are not shown again.
+    void quietUntilIdle();
+    void endQuietAfter(int actionLoopLevel, int ms);
     // Runs a write in a transaction of its own: commits, or rolls back and reports the failure.
     bool ownTransaction(const std::function<void()>& write);
     void startRead();
     void rollbackOpen();
     void captionRows(const QString& catalog, const QString& bigKey);
 
-    void openConnection();
+    // Opens the connection; the reason it failed, or empty.
+    QString openConnection();
 
     DatabaseLocation m_location;
     QString m_connection;
     bool m_open = false;     // a transaction of ours is open
     bool m_composed = false; // ... and it is a caller's composed write
+    bool m_lost = false;     // the server went away: connect again before the next operation
+    bool m_quiet = false;    // a failure of this action has been shown already
     // Datasets applied inside the composed write: their logs are merged only once it commits.
     QList<QPointer<ClientDataSet>> m_pendingMerge;
     DataSetProvider* m_captionProvider = nullptr;

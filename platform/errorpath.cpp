@@ -21,6 +21,13 @@ QString exceptionText(const std::exception_ptr& error)
 void reportException(LogCategory category, const std::exception_ptr& error)
 {
     const QString text = exceptionText(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const AlreadyReported&) {
+        qCWarning(category).noquote() << "error reported before:" << text;
+        return;
+    } catch (...) {
+    }
     qCWarning(category).noquote() << "reported error:" << text;
     try {
         ShowException(text);

@@ -10,6 +10,12 @@
 // with an exception: log it with its cause and show the standard error box. Qt does not let an
 // exception pass through its event loop, so nothing may leave such an entry point.
 
+// An exception that also derives from AlreadyReported has been told to the user already (the
+// same failure met again by a later step of one action): it is logged, not shown again.
+struct AlreadyReported
+{
+};
+
 // A subsystem's category, as declared in logging.h: lcArchive, lcData, ...
 using LogCategory = const QLoggingCategory& (*)();
 

@@ -44,6 +44,34 @@ const Entry kTexts[] = {
      English},
     {"data.dmdata.missingCounter", "编号计数器[%1]在 t_maxID 中缺失或为空，未保存任何内容！",
      "The key counter [%1] is missing or empty in t_maxID; nothing was saved!", English},
+    // %1 the server (or the database file), %2 the engine's reason.
+    {"data.dmdata.connectionLost",
+     "与数据服务器 %1 "
+     "的连接已中断，刚才的操作没有完成，其中的内容都没有保存。请检查服务器和网络，然后再试一次：下"
+     "一次操作会重新连接。\n\n%2",
+     "The connection to the database server %1 was lost. The last action was not completed and "
+     "nothing of it was saved. Check the server and the network, then try again: the next action "
+     "connects again.\n\n%2",
+     English},
+    {"data.dmdata.serverAway", "仍然无法连接数据服务器 %1。\n%2",
+     "The database server %1 still cannot be reached.\n%2", English},
+    // Settings files are read before any language is known: both wordings are shown.
+    // %1 the file, %2 the value refused.
+    {"data.settings.unreadable", "无法读取设置文件 %1。", "The settings file %1 cannot be read.",
+     English},
+    {"data.settings.malformed", "设置文件 %1 格式有误。", "The settings file %1 is malformed.",
+     English},
+    {"data.settings.passwordTooOpen",
+     "设置文件 %1 含有密码，但其他用户也能读取它（或它不属于您）：请用 chmod 600 设为仅本人可读。",
+     "The settings file %1 holds a password but other users can read it (or it is not yours): "
+     "make it readable by you only (chmod 600).",
+     English},
+    {"data.settings.badPort", "设置文件 %1 中的端口“%2”无效（应为 1 到 65535 的数字）。",
+     "The port \"%2\" in the settings file %1 is not valid (a number from 1 to 65535).", English},
+    {"data.settings.serverIncomplete", "设置文件 %1 指定了服务器，但缺少 database 或 user。",
+     "The settings file %1 names a server but no database or no user.", English},
+    {"data.settings.relativePath", "设置文件 %1 中的数据库路径“%2”必须是完整路径。",
+     "The database path \"%2\" in the settings file %1 must be a full path.", English},
 
     // --- shell ---------------------------------------------------------------------------
     {"shell.startup.applicationTitle", "鹊岭", "Quillbrook", Nothing},
@@ -54,6 +82,7 @@ const Entry kTexts[] = {
     {"shell.main.quit", "退出系统", "Quit", Nothing},
     {"shell.main.observationRoom", "病情观察室", "Observation", Nothing},
     {"shell.main.help", "帮助信息", "Help", Nothing},
+    {"shell.main.localDatabase", "本机数据库", "Local database", DesignText},
     {"shell.main.selectRecord", "请选择一份病例", "Please select one medical records", Nothing},
     {"shell.main.associateImages", "是否将病情观察室中选定的影像与新增的病历关联？",
      "Would you like the images selected to be associated with the new medical record?", Nothing},

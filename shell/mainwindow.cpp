@@ -109,8 +109,12 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     RzStatusPane2 = new QLabel(RzStatusBar1);
     RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
     RzStatusPane2->setMinimumWidth(160);
+    // Where the data lives: this machine's file or the practice server.
+    RzStatusPaneDatabase = new QLabel(RzStatusBar1);
+    RzStatusPaneDatabase->setObjectName(QStringLiteral("RzStatusPaneDatabase"));
     RzStatusBar1->addWidget(RzStatusPane1);
     RzStatusBar1->addWidget(RzStatusPane2);
+    RzStatusBar1->addPermanentWidget(RzStatusPaneDatabase);
     setStatusBar(RzStatusBar1);
 
     const auto slot = [this](void (TfrmMain::*action)()) {
@@ -147,6 +151,11 @@ void TfrmMain::applyLanguage()
     // A caption that cannot be read (no language known, say) is reported once; the window keeps
     // the captions it has and stays usable.
     guarded(lcShell, [this] { applyCaptions(); });
+    const DatabaseLocation& where = m_data.location();
+    RzStatusPaneDatabase->setText(where.isServer()
+                                      ? where.serverName()
+                                      : text("shell.main.localDatabase", m_data.FLanguageIndex));
+    RzStatusPaneDatabase->setToolTip(where.describe());
 }
 
 void TfrmMain::applyCaptions()

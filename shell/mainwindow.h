@@ -91,6 +91,7 @@ private:
     QStatusBar* RzStatusBar1 = nullptr;
     QLabel* RzStatusPane1 = nullptr;
     QLabel* RzStatusPane2 = nullptr;
+    QLabel* RzStatusPaneDatabase = nullptr;
     QMdiArea* m_mdi = nullptr;
     UsbDeviceMonitor* m_usb = nullptr;
     MainWindowFactories m_windows;

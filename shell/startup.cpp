@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
+#include "databasesettings.h"
 #include "dmdata.h"
 #include "findbook.h"
 #include "logging.h"
@@ -68,7 +69,12 @@ int runProgram(const StartupOptions& options)
     // Closing the login window must not end a loop that has not started.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TdmData data(options.databasePath);
+    // A refused settings file is reported like a database that cannot be opened: the login
+    // then finds no accounts and nobody gets in.
+    const DatabaseSettings chosen = chooseDatabase(options.databasePath);
+    if (chosen.refused())
+        ShowException(chosen.refusal);
+    TdmData data(chosen.refused() ? DatabaseLocation() : chosen.location);
     // Only now: the engine put its own handlers in place when it attached.
     installQuitSignals();
 

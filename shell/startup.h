@@ -10,7 +10,7 @@ struct MainWindowFactories;
 
 struct StartupOptions
 {
-    // Empty: protocal.dll beside the executable.
+    // Empty: what the settings file names, else protocal.dll beside the executable.
     QString databasePath;
     // Empty: the program's own guard key.
     QString guardKey;

@@ -244,6 +244,38 @@ private slots:
         QCOMPARE(part<QPushButton>(&w, "btnClose")->text(), QStringLiteral("Close"));
         QCOMPARE(chineseTexts(&w), QStringList());
     }
+
+    // The find window against a practice server that goes away: the search that meets it shows
+    // one message in the user's language naming the server, and once the server is back the
+    // next search lists the patients without restarting anything.
+    void aLostServerIsToldOnceAndTheNextSearchWorks()
+    {
+        PrivateServer server;
+        AnsweringPresenter boxes;
+        TdmData data(server.location());
+        QVERIFY(data.ExcSQL(QStringLiteral("update t_sys set FValue='2' where FCatalog='common' "
+                                           "and FKey='language'")));
+        data.GetLanguage();
+        QVERIFY(data.ExcSQL(QStringLiteral("insert into t_patient (FInterID, FName) values (1, ?)"),
+                            {QStringLiteral("张三")}));
+        TfrmFindBook w(data);
+        QCOMPARE(keysOf(listOf(w)), QList<int>{1});
+        QVERIFY(boxes.shown.isEmpty());
+
+        server.stop();
+        part<QPushButton>(&w, "btnFind")->click();
+        QCOMPARE(boxes.shown.size(), 1);
+        const QString lost = boxes.texts().constFirst();
+        QVERIFY2(lost.startsWith(QStringLiteral("The connection to the database server %1 was lost")
+                                     .arg(server.location().serverName())),
+                 qPrintable(lost));
+
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        QTest::qWait(100);
+        part<QLineEdit>(&w, "edtFind")->setText(QStringLiteral("张"));
+        QCOMPARE(keysOf(listOf(w)), QList<int>{1});
+        QCOMPARE(boxes.shown.size(), 1);
+    }
 };
 
 QTEST_MAIN(TstFindBook)

@@ -166,6 +166,35 @@ private slots:
         QVERIFY(m_boxes->shown.isEmpty());
     }
 
+    // The status bar says where the data lives, in the user's language.
+    void statusShowsWhereTheDataLives_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("shown"); // empty: the server's name
+        QTest::newRow("local, Chinese") << 1 << false << "本机数据库";
+        QTest::newRow("local, English") << 2 << false << "Local database";
+        QTest::newRow("server") << 2 << true << "";
+    }
+    void statusShowsWhereTheDataLives()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, server);
+        QFETCH(QString, shown);
+        std::unique_ptr<PrivateServer> practice;
+        if (server) {
+            practice = std::make_unique<PrivateServer>();
+            m_dm = std::make_unique<TdmData>(practice->location());
+            QVERIFY(m_dm->isConnected());
+            shown = practice->location().serverName();
+        }
+        setLanguage(language);
+        const auto w = shownMain();
+        QCOMPARE(child<QLabel>(w.get(), "RzStatusPaneDatabase")->text(), shown);
+        QVERIFY(m_boxes->shown.isEmpty());
+        m_dm.reset(); // before its server goes
+    }
+
     void captions_data()
     {
         QTest::addColumn<int>("language");

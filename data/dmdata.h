@@ -98,7 +98,7 @@ public:
     // Whether the server went away and the next operation will connect again.
     bool connectionLost() const { return m_lost; }
 
-signals:
+Q_SIGNALS:
     // A lost connection was made anew: what was tied to the old one (event subscriptions) must
     // be set up again.
     void reconnected();

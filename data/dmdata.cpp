@@ -1,5 +1,6 @@
 #include "dmdata.h"
 
+#include "changenotices.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "logging.h"
@@ -99,6 +100,7 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     m_captionProvider = new DataSetProvider(*this, this);
     ClientDataSet1->setProvider(m_captionProvider);
+    m_notices = new ChangeNotices(*this, this);
 
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
@@ -131,10 +133,12 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
     } catch (const DbError& e) {
         ShowException(e.message());
     }
+    m_notices->start();
 }
 
 TdmData::~TdmData()
 {
+    m_notices->stop();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) {

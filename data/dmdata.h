@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 
+class ChangeNotices;
 class DataGrid;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
     bool isConnected() const;
     QString databasePath() const { return m_path; }
     QSqlDatabase database() const;
+    // Changes committed by any workstation, as signals (see changenotices.h).
+    ChangeNotices& changeNotices() const { return *m_notices; }
 
     // Login state.
     bool FCanLogin = false;
@@ -86,6 +89,10 @@ public:
     QVariant selectBlob(const QString& table, const QString& keyField, const QString& field,
                         const QVariant& key);
 
+Q_SIGNALS:
+    // The connection was opened anew after it had been lost.
+    void reconnected();
+
 private:
     void requireConnection() const;
     // Runs a write in a transaction of its own: commits, or rolls back and reports the failure.
@@ -101,6 +108,7 @@ private:
     // Datasets applied inside the composed write: their logs are merged only once it commits.
     QList<QPointer<ClientDataSet>> m_pendingMerge;
     DataSetProvider* m_captionProvider = nullptr;
+    ChangeNotices* m_notices = nullptr;
 };
 
 extern TdmData* dmData;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -14,6 +16,11 @@ const QString kPicturesPrefix = QStringLiteral("qb_pictures_");
 const QString kDictionaries = QStringLiteral("qb_dictionaries");
 const QString kPatients = QStringLiteral("qb_patients");
 const QString kUsers = QStringLiteral("qb_users");
+
+// The client library throws through isc_cancel_events (and the process ends) when a request is
+// cancelled while the engine's first answer to it is still on its way: a subscription is left
+// alone this long after it was made.
+constexpr int kSettleMs = 300;
 
 } // namespace
 
@@ -129,7 +136,7 @@ void ChangeNotices::start()
     // After a reconnection the driver has forgotten what was subscribed on the old attachment.
     const QStringList held = d->subscribedToNotifications();
     for (auto it = m_subscribed.begin(); it != m_subscribed.end();) {
-        if (held.contains(*it))
+        if (held.contains(it.key()))
             ++it;
         else
             it = m_subscribed.erase(it);
@@ -145,8 +152,13 @@ void ChangeNotices::stop()
     m_live = false;
     QSqlDriver* d = m_driver;
     if (d && d->isOpen()) {
-        for (const QString& name : std::as_const(m_subscribed))
-            d->unsubscribeFromNotification(name);
+        qint64 youngest = kSettleMs;
+        for (const QElapsedTimer& since : std::as_const(m_subscribed))
+            youngest = std::min(youngest, since.elapsed());
+        if (youngest < kSettleMs)
+            QThread::msleep(kSettleMs - youngest);
+        for (auto it = m_subscribed.cbegin(); it != m_subscribed.cend(); ++it)
+            d->unsubscribeFromNotification(it.key());
     }
     m_subscribed.clear();
 }
@@ -162,14 +174,32 @@ bool ChangeNotices::subscribe(const QString& name)
         qCWarning(lcData).noquote() << "cannot listen to" << name;
         return false;
     }
-    m_subscribed.insert(name);
+    m_subscribed[name].start();
     return true;
 }
 
 void ChangeNotices::unsubscribe(const QString& name)
 {
-    if (!m_subscribed.remove(name))
+    const auto it = m_subscribed.constFind(name);
+    if (it == m_subscribed.cend())
         return;
+    const qint64 age = it->elapsed();
+    if (age >= kSettleMs) {
+        cancel(name);
+        return;
+    }
+    // Too young to cancel: later, unless it is wanted again by then.
+    QTimer::singleShot(int(kSettleMs - age) + 1, this, [this, name] {
+        bool ok = false;
+        const int patient = name.mid(kPicturesPrefix.size()).toInt(&ok);
+        if (ok && !m_pictureWatches.contains(patient))
+            unsubscribe(name);
+    });
+}
+
+void ChangeNotices::cancel(const QString& name)
+{
+    m_subscribed.remove(name);
     QSqlDriver* d = driver();
     if (d && d->isOpen())
         d->unsubscribeFromNotification(name);

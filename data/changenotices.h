@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -72,11 +73,13 @@ private:
     void notified(const QString& name);
     bool subscribe(const QString& name);
     void unsubscribe(const QString& name);
+    void cancel(const QString& name);
     QSqlDriver* driver() const;
 
     TdmData& m_data;
     QHash<int, int> m_pictureWatches;
-    QSet<QString> m_subscribed; // names subscribed on the current driver
+    QHash<QString, QElapsedTimer> m_subscribed; // names subscribed on the current driver, and
+                                                // since when
     QPointer<QSqlDriver> m_driver;
     bool m_live = false;
     bool m_refusalLogged = false;

@@ -1,6 +1,8 @@
 // Live updates between workstations: a probe process on the same database file stores and
 // files pictures and adds dictionary entries; the windows of this process follow.
+#include "basicinfo.h"
 #include "changenotices.h"
+#include "clientdataset.h"
 #include "dmdata.h"
 #include "frameimage.h"
 #include "imagecodec.h"
@@ -243,6 +245,36 @@ private slots:
         QVERIFY(ask(QStringLiteral("dict 2 Dr Lime")).startsWith(QLatin1String("added ")));
         QTRY_VERIFY_WITH_TIMEOUT(doctors->findText(QStringLiteral("Dr Lime")) >= 0, kWait);
         QCOMPARE(name->text(), QStringLiteral("Grace"));
+    }
+
+    void dictionaryWindowFollowsButNotWhileTyping()
+    {
+        TfmBasicInfo w(*m_dm);
+        w.show();
+        const auto listed = [&w](const QString& name) {
+            ClientDataSet& list = *w.cdsMedicineList;
+            const int col = list.fieldIndex(QStringLiteral("FName"));
+            for (int r = 0; r < list.recordCount(); ++r) {
+                if (list.value(r, col).toString() == name)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(ask(QStringLiteral("dict 5 Zinc")).startsWith(QLatin1String("added ")));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("Zinc")), kWait);
+
+        // A row being typed is not disturbed; the list follows once it is withdrawn.
+        w.findChild<QPushButton*>(QStringLiteral("btnInsert"))->click();
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("edtName"));
+        QTest::keyClicks(name, QStringLiteral("Salt"));
+        QSignalSpy heard(&m_dm->changeNotices(), &ChangeNotices::dictionariesChanged);
+        QVERIFY(ask(QStringLiteral("dict 5 Iron")).startsWith(QLatin1String("added ")));
+        QTRY_VERIFY_WITH_TIMEOUT(heard.count() >= 1, kWait);
+        QCOMPARE(name->text(), QStringLiteral("Salt"));
+        QVERIFY(name->isEnabled());
+        QVERIFY(!listed(QStringLiteral("Iron")));
+        w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        QVERIFY(listed(QStringLiteral("Iron")));
     }
 };
 

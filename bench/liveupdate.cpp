@@ -7,6 +7,7 @@
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "picturerecords.h"
+#include "probeio.h"
 #include "takepicture.h"
 #include "thumbnail.h"
 
@@ -15,11 +16,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -53,29 +52,10 @@ int peer(const QString& path)
     img.fill(QColor(40, 110, 190));
     const QByteArray big = codec::encodeJpeg(img, 90);
     const QByteArray thumb = MakeThumbnail(img);
-    std::puts("open");
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[64];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray line = pending.left(pending.indexOf('\n'));
-            pending.remove(0, line.size() + 1);
-            if (line == "quit") {
-                QCoreApplication::quit();
-                return;
-            }
-            records.storeNewPicture(kPatient, big, QStringLiteral(".jpg"), thumb);
-            std::printf("%lld\n", QDateTime::currentMSecsSinceEpoch());
-            std::fflush(stdout);
-        }
+    probeSay(QStringLiteral("open"));
+    ProbeInput input([&](const QByteArray&) {
+        records.storeNewPicture(kPatient, big, QStringLiteral(".jpg"), thumb);
+        probeSay(QString::number(QDateTime::currentMSecsSinceEpoch()));
     });
     return QCoreApplication::exec();
 }

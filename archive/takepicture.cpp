@@ -329,6 +329,7 @@ void TfrmTakePicture::buildChart()
                 CompareSelectedImages();
             }));
     connect(btnUnSelectImages, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
+                m_marksToKeep.clear();
                 for (TFrameImage* f : FObjectList)
                     f->ChangeBorder_SelectedMark(false);
             }));
@@ -634,9 +635,8 @@ void TfrmTakePicture::relistChangedPictures()
     }
     m_relistPending = false;
     const int patient = m_pictureWatch.patientId();
-    QSet<int> marked = m_marksToKeep;
-    for (int key : selectedKeys())
-        marked.insert(key);
+    const QList<int> selected = selectedKeys();
+    const QSet<int> marked(selected.cbegin(), selected.cend());
     const int scroll = ScrollBoxImage->verticalScrollBar()->value();
     const QVariant current =
         cdsImage->recordCount() > 0 ? cdsImage->value(QStringLiteral("FInterID")) : QVariant();
@@ -684,10 +684,11 @@ void TfrmTakePicture::MirrorToothChart(const QString& mode)
 
 QList<int> TfrmTakePicture::selectedKeys() const
 {
+    // Marks kept through a re-list count before their frames are built again.
     QList<int> keys;
-    for (TFrameImage* f : FObjectList) {
-        if (f->FrameSelected())
-            keys << f->FImageInterID;
+    for (const ThumbnailSlot& slot : m_slots) {
+        if (slot.frame ? slot.frame->FrameSelected() : m_marksToKeep.contains(slot.key))
+            keys << slot.key;
     }
     return keys;
 }

@@ -185,16 +185,18 @@ private slots:
         QScrollBar* bar =
             w->findChild<QScrollArea*>(QStringLiteral("ScrollBoxImage"))->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
+        // One mark at the top, out of view once scrolled down, and two in view there.
+        QList<int> marked{w->frames().front()->FImageInterID};
+        w->frames().front()->ChangeBorder_SelectedMark(true);
         bar->setValue(bar->maximum() / 2);
         const int scroll = bar->value();
-        QList<int> marked;
         for (TFrameImage* f : w->frames()) {
-            if (f->isVisible() && marked.size() < 2 && f->y() >= scroll) {
+            if (f->isVisible() && marked.size() < 3 && f->y() >= scroll) {
                 f->ChangeBorder_SelectedMark(true);
                 marked << f->FImageInterID;
             }
         }
-        QCOMPARE(marked.size(), 2);
+        QCOMPARE(marked.size(), 3);
 
         const int key = storeElsewhere(kPatient);
         QTRY_VERIFY_WITH_TIMEOUT(w->shownKeys().contains(key), kWait);

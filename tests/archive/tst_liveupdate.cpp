@@ -180,27 +180,34 @@ private slots:
 
     void relistKeepsMarksAndScrollPosition()
     {
-        storeHere(kPatient, 30);
+        constexpr int kRows = 120;
+        storeHere(kPatient, kRows);
         auto w = openArchive(kPatient);
         QScrollBar* bar =
             w->findChild<QScrollArea*>(QStringLiteral("ScrollBoxImage"))->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        // One mark at the top, out of view once scrolled down, and two in view there.
-        QList<int> marked{w->frames().front()->FImageInterID};
-        w->frames().front()->ChangeBorder_SelectedMark(true);
-        bar->setValue(bar->maximum() / 2);
-        const int scroll = bar->value();
-        for (TFrameImage* f : w->frames()) {
-            if (f->isVisible() && marked.size() < 3 && f->y() >= scroll) {
-                f->ChangeBorder_SelectedMark(true);
-                marked << f->FImageInterID;
+        // Marks the first thumbnail in view at scroll value at.
+        QList<int> marked;
+        const auto markInView = [&](int at) {
+            bar->setValue(at);
+            for (TFrameImage* f : w->frames()) {
+                if (f->isVisible() && f->y() >= bar->value() && !f->FrameSelected()) {
+                    f->ChangeBorder_SelectedMark(true);
+                    marked << f->FImageInterID;
+                    return;
+                }
             }
-        }
+        };
+        // One mark in the middle, out of view after the re-list, and two at the end.
+        markInView(bar->maximum() / 2);
+        markInView(bar->maximum());
+        markInView(bar->maximum());
         QCOMPARE(marked.size(), 3);
+        const int scroll = bar->value();
 
         const int key = storeElsewhere(kPatient);
         QTRY_VERIFY_WITH_TIMEOUT(w->shownKeys().contains(key), kWait);
-        QCOMPARE(w->shownKeys().size(), 31);
+        QCOMPARE(w->shownKeys().size(), kRows + 1);
         QCOMPARE(bar->value(), scroll);
         QCOMPARE(w->selectedKeys(), marked);
     }

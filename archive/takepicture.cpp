@@ -496,6 +496,7 @@ void TfrmTakePicture::ShowThisPatientImages(int patientId, int positionIndex)
 void TfrmTakePicture::QueryImages(int patientId, int position, int tooth)
 {
     m_records->listPictures(patientId, position, tooth);
+    m_listed = {position, tooth};
 }
 
 void TfrmTakePicture::ShowPanelImages(int patientId, ChartPanel* panel)
@@ -641,10 +642,8 @@ void TfrmTakePicture::relistChangedPictures()
     const QVariant current =
         cdsImage->recordCount() > 0 ? cdsImage->value(QStringLiteral("FInterID")) : QVariant();
 
-    if (FrzPanel_LastClick)
-        ShowPanelImages(patient, FrzPanel_LastClick);
-    else
-        QueryImages(patient, 0, 0);
+    // What is on screen, whichever way it was chosen.
+    QueryImages(patient, m_listed.first, m_listed.second);
     m_nextMarks = marked;
     LoadThumbnails(columnSetting() + 1);
     ScrollBoxImage->verticalScrollBar()->setValue(scroll);

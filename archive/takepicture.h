@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ArchiveSettings;
@@ -194,6 +195,7 @@ private:
     QTimer* m_relistTimer = nullptr; // gathers a burst of notices into one re-list
     int m_commandsRunning = 0;
     bool m_relistPending = false;
-    QSet<int> m_marksToKeep; // marked pictures whose frames are not built yet
-    QSet<int> m_nextMarks;   // marks the next listing takes over
+    QSet<int> m_marksToKeep;            // marked pictures whose frames are not built yet
+    QSet<int> m_nextMarks;              // marks the next listing takes over
+    std::pair<int, int> m_listed{0, 0}; // position and tooth of the listing on screen
 };

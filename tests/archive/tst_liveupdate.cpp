@@ -212,6 +212,21 @@ private slots:
         QCOMPARE(w->selectedKeys(), marked);
     }
 
+    void relistRepeatsTheListingOnScreen()
+    {
+        const QList<int> keys = storeHere(kPatient, 2);
+        PictureRecords::SetImageTooth(*m_dm, keys.first(), 36);
+        auto w = openArchive(kPatient);
+        w->chartPanelPressed(w->toothPanel(36), Qt::LeftButton);
+        QCOMPARE(w->shownKeys(), QList<int>{keys.first()});
+        // Re-targeted to the unassigned pictures (as the main window does), not by a click.
+        w->ShowThisPatientImages(kPatient, 5);
+        QCOMPARE(w->shownKeys(), QList<int>{keys.last()});
+
+        const int key = storeElsewhere(kPatient);
+        QTRY_COMPARE_WITH_TIMEOUT(w->shownKeys(), (QList<int>{key, keys.last()}), kWait);
+    }
+
     void relistWaitsForAnEditInProgress()
     {
         const int first = storeHere(kPatient, 1).first();

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,6 +127,16 @@ TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
         dialogs = m_ownDialogs.get();
     }
     m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *dialogs);
+
+    m_relistTimer = new QTimer(this);
+    m_relistTimer->setSingleShot(true);
+    m_relistTimer->setInterval(100);
+    connect(m_relistTimer, &QTimer::timeout, this,
+            guardedSlot(lcArchive, [this] { relistChangedPictures(); }));
+    connect(&m_data.changeNotices(), &ChangeNotices::picturesChanged, this, [this](int patient) {
+        if (patient == m_pictureWatch.patientId())
+            m_relistTimer->start();
+    });
 
     buildChart();
     ApplyLanguage();
@@ -318,6 +329,7 @@ void TfrmTakePicture::buildChart()
                 CompareSelectedImages();
             }));
     connect(btnUnSelectImages, &QToolButton::clicked, this, guardedSlot(lcArchive, [this] {
+                m_marksToKeep.clear();
                 for (TFrameImage* f : FObjectList)
                     f->ChangeBorder_SelectedMark(false);
             }));
@@ -328,37 +340,62 @@ void TfrmTakePicture::buildChart()
                 }
                 emit captureRequested(CurrentPatientID);
             }));
+    // The commands wait for nothing, but a re-list for another workstation waits for them.
     connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
-                const auto result = m_records->ImportImageFile(CurrentPatientID);
-                if (result == PictureRecords::ImportResult::Stored ||
-                    result == PictureRecords::ImportResult::StoreFailed) {
-                    m_chart.setCurrentTooth(0);
-                    showTeeth();
-                    FrzPanel_LastClick = RzPanelUnAssignImages;
-                    ShowThisPatientImages(CurrentPatientID, 5);
-                }
+                asCommand([this] {
+                    const auto result = m_records->ImportImageFile(CurrentPatientID);
+                    if (result == PictureRecords::ImportResult::Stored ||
+                        result == PictureRecords::ImportResult::StoreFailed) {
+                        m_chart.setCurrentTooth(0);
+                        showTeeth();
+                        FrzPanel_LastClick = RzPanelUnAssignImages;
+                        ShowThisPatientImages(CurrentPatientID, 5);
+                    }
+                });
             }));
-    connect(btnExportOne, &QPushButton::clicked, this,
-            guardedSlot(lcArchive, [this] { m_records->ExportSelectedImage(selectedKeys()); }));
+    connect(btnExportOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
+                asCommand([this] { m_records->ExportSelectedImage(selectedKeys()); });
+            }));
     connect(btnDeleteOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
-                if (m_records->DeleteSelectedImages(selectedKeys()))
-                    afterRecordsChanged();
+                asCommand([this] {
+                    if (m_records->DeleteSelectedImages(selectedKeys()))
+                        afterRecordsChanged();
+                });
             }));
     connect(btnDeleteAll, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
-                if (m_records->DeleteAllShownImages(shownKeys()))
-                    afterRecordsChanged();
+                asCommand([this] {
+                    if (m_records->DeleteAllShownImages(shownKeys()))
+                        afterRecordsChanged();
+                });
             }));
     connect(btnDoMemo, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
-                const QList<int> selected = selectedKeys();
-                if (m_records->EditSelectedImageMemo(selected)) {
-                    // Re-caption the edited thumbnail from its row.
-                    for (TFrameImage* f : FObjectList) {
-                        if (f->FImageInterID == selected.first() &&
-                            cdsImage->locate(QStringLiteral("FInterID"), selected.first()))
-                            f->SetImageMemo(cdsImage);
+                asCommand([this] {
+                    const QList<int> selected = selectedKeys();
+                    if (m_records->EditSelectedImageMemo(selected)) {
+                        // Re-caption the edited thumbnail from its row.
+                        for (TFrameImage* f : FObjectList) {
+                            if (f->FImageInterID == selected.first() &&
+                                cdsImage->locate(QStringLiteral("FInterID"), selected.first()))
+                                f->SetImageMemo(cdsImage);
+                        }
                     }
-                }
+                });
             }));
+}
+
+template <class F> void TfrmTakePicture::asCommand(F&& command)
+{
+    struct Running
+    {
+        TfrmTakePicture& w;
+        explicit Running(TfrmTakePicture& window) : w(window) { ++w.m_commandsRunning; }
+        ~Running()
+        {
+            if (--w.m_commandsRunning == 0 && w.m_relistPending)
+                w.m_relistTimer->start(0);
+        }
+    } running(*this);
+    std::forward<F>(command)();
 }
 
 void TfrmTakePicture::BuildToothPanelList()
@@ -449,6 +486,7 @@ void TfrmTakePicture::showTeeth()
 void TfrmTakePicture::ShowThisPatientImages(int patientId, int positionIndex)
 {
     CurrentPatientID = patientId;
+    m_pictureWatch.retarget(m_data.changeNotices(), patientId);
     QueryImages(patientId, positionIndex, 0);
     LoadThumbnails(columnSetting() + 1);
     MarkTeethWithImages(patientId);
@@ -458,6 +496,7 @@ void TfrmTakePicture::ShowThisPatientImages(int patientId, int positionIndex)
 void TfrmTakePicture::QueryImages(int patientId, int position, int tooth)
 {
     m_records->listPictures(patientId, position, tooth);
+    m_listed = {position, tooth};
 }
 
 void TfrmTakePicture::ShowPanelImages(int patientId, ChartPanel* panel)
@@ -479,6 +518,7 @@ void TfrmTakePicture::LoadThumbnails(int columns)
     }
     FObjectList.clear();
     m_slots.clear();
+    m_marksToKeep = std::exchange(m_nextMarks, {});
     const int keyCol = cdsImage->fieldIndex(QStringLiteral("FInterID"));
     const int bytesCol = cdsImage->fieldIndex(QStringLiteral("FSmallImage"));
     const int extCol = cdsImage->fieldIndex(QStringLiteral("FSmallFileExt"));
@@ -532,6 +572,8 @@ void TfrmTakePicture::realizeVisibleThumbnails()
                     FArrayInteger = {key};
                     CompareSelectedImages();
                 }));
+        if (m_marksToKeep.remove(key))
+            frame->ChangeBorder_SelectedMark(true);
         frame->move(m_grid.slotPosition(i));
         frame->show();
         slot.frame = frame;
@@ -576,12 +618,40 @@ void TfrmTakePicture::chartPanelPressed(ChartPanel* panel, Qt::MouseButton butto
         ShowPanelImages(CurrentPatientID, panel);
         LoadThumbnails(columnSetting() + 1);
     } else if (button == Qt::RightButton) {
-        if (panel->isTooth())
-            m_records->AssignSelectedToTooth(selectedKeys(), panel->number());
-        ShowPanelImages(CurrentPatientID, panel);
-        LoadThumbnails(columnSetting() + 1);
-        MarkTeethWithImages(CurrentPatientID);
+        asCommand([this, panel] {
+            if (panel->isTooth())
+                m_records->AssignSelectedToTooth(selectedKeys(), panel->number());
+            ShowPanelImages(CurrentPatientID, panel);
+            LoadThumbnails(columnSetting() + 1);
+            MarkTeethWithImages(CurrentPatientID);
+        });
     }
+}
+
+void TfrmTakePicture::relistChangedPictures()
+{
+    if (m_commandsRunning > 0) {
+        m_relistPending = true;
+        return;
+    }
+    m_relistPending = false;
+    const int patient = m_pictureWatch.patientId();
+    const QList<int> selected = selectedKeys();
+    const QSet<int> marked(selected.cbegin(), selected.cend());
+    const int scroll = ScrollBoxImage->verticalScrollBar()->value();
+    const QVariant current =
+        cdsImage->recordCount() > 0 ? cdsImage->value(QStringLiteral("FInterID")) : QVariant();
+
+    // What is on screen, whichever way it was chosen.
+    QueryImages(patient, m_listed.first, m_listed.second);
+    m_nextMarks = marked;
+    LoadThumbnails(columnSetting() + 1);
+    ScrollBoxImage->verticalScrollBar()->setValue(scroll);
+    realizeVisibleThumbnails();
+    if (current.isValid())
+        cdsImage->locate(QStringLiteral("FInterID"), current);
+    MarkTeethWithImages(patient);
+    emit picturesRelisted();
 }
 
 void TfrmTakePicture::afterRecordsChanged()
@@ -613,10 +683,11 @@ void TfrmTakePicture::MirrorToothChart(const QString& mode)
 
 QList<int> TfrmTakePicture::selectedKeys() const
 {
+    // Marks kept through a re-list count before their frames are built again.
     QList<int> keys;
-    for (TFrameImage* f : FObjectList) {
-        if (f->FrameSelected())
-            keys << f->FImageInterID;
+    for (const ThumbnailSlot& slot : m_slots) {
+        if (slot.frame ? slot.frame->FrameSelected() : m_marksToKeep.contains(slot.key))
+            keys << slot.key;
     }
     return keys;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "captionpanel.h"
+#include "changenotices.h"
 #include "frameimage.h"
 #include "imagearchivewindow.h"
 #include "thumbnailgrid.h"
@@ -8,8 +9,10 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ArchiveSettings;
@@ -24,6 +27,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class TdmData;
 
@@ -106,6 +110,8 @@ Q_SIGNALS:
     void captureRequested(int patientId);
     // The comparison window for one to six picture keys, modal.
     void compareRequested(const QList<int>& keys);
+    // The pictures were listed anew after another workstation (or this one) changed them.
+    void picturesRelisted();
 
 protected:
     bool event(QEvent* e) override;
@@ -124,6 +130,11 @@ private:
     void orientationChosen(int entry);
     void afterRecordsChanged();
     void realizeVisibleThumbnails();
+    // Lists the shown patient's pictures again, keeping the panel, the marks, the current row
+    // and the scroll position; waits while a command of this window is running.
+    void relistChangedPictures();
+    // Runs a command; a re-list due meanwhile follows when it ends.
+    template <class F> void asCommand(F&& command);
 
     // Every listed picture, in display order; its frame is built when it comes into view.
     struct ThumbnailSlot
@@ -179,4 +190,12 @@ private:
     std::unique_ptr<PictureRecords> m_records;
     std::unique_ptr<ArchiveSettings> m_settings;
     bool m_shown = false;
+
+    ChangeNotices::PictureWatch m_pictureWatch;
+    QTimer* m_relistTimer = nullptr; // gathers a burst of notices into one re-list
+    int m_commandsRunning = 0;
+    bool m_relistPending = false;
+    QSet<int> m_marksToKeep;            // marked pictures whose frames are not built yet
+    QSet<int> m_nextMarks;              // marks the next listing takes over
+    std::pair<int, int> m_listed{0, 0}; // position and tooth of the listing on screen
 };

@@ -1,5 +1,6 @@
 #include "dmdata.h"
 
+#include "changenotices.h"
 #include "dberror.h"
 #include "errorpath.h"
 #include "firebirdenv.h"
@@ -97,6 +98,7 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     m_captionProvider = new DataSetProvider(*this, this);
     ClientDataSet1->setProvider(m_captionProvider);
+    m_notices = new ChangeNotices(*this, this);
 
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
@@ -113,6 +115,7 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     } catch (const DbError& e) {
         ShowException(e.message());
     }
+    m_notices->start();
 }
 
 QString TdmData::openConnection()
@@ -188,6 +191,8 @@ void TdmData::connectionFailed(const DbError& error)
     m_open = false;
     m_composed = false;
     m_pendingMerge.clear();
+    // Subscriptions go before the connection they live on.
+    m_notices->stop();
     database().close();
     if (m_quiet)
         throw ReportedDbError(error.message(), error.sqlCode());
@@ -223,6 +228,7 @@ void TdmData::reconnect()
     if (m_quiet)
         throw ReportedDbError(text("data.dmdata.serverAway", FLanguageIndex)
                                   .arg(whereTheDataLives(m_location), QString()));
+    m_notices->stop();
     database().close();
     if (const QString failure = openConnection(); !failure.isEmpty()) {
         database().close();
@@ -240,6 +246,7 @@ void TdmData::reconnect()
 
 TdmData::~TdmData()
 {
+    m_notices->stop();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) {

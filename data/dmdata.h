@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 
+class ChangeNotices;
 class DataGrid;
 class DbError;
 class QWidget;
@@ -38,6 +39,8 @@ public:
     QString databasePath() const { return m_location.database; }
     const DatabaseLocation& location() const { return m_location; }
     QSqlDatabase database() const;
+    // Changes committed by any workstation, as signals (see changenotices.h).
+    ChangeNotices& changeNotices() const { return *m_notices; }
 
     // Login state.
     bool FCanLogin = false;
@@ -135,6 +138,7 @@ private:
     // Datasets applied inside the composed write: their logs are merged only once it commits.
     QList<QPointer<ClientDataSet>> m_pendingMerge;
     DataSetProvider* m_captionProvider = nullptr;
+    ChangeNotices* m_notices = nullptr;
 };
 
 extern TdmData* dmData;

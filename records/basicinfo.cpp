@@ -1,6 +1,7 @@
 #include "basicinfo.h"
 
 #include "captionpanel.h"
+#include "changenotices.h"
 #include "clientdataset.h"
 #include "datagrid.h"
 #include "dmdata.h"
@@ -63,13 +64,7 @@ TfmBasicInfo::TfmBasicInfo(TdmData& data, QWidget* parent)
 
     buildWindow();
 
-    guarded(lcRecords, [this] {
-        m_data.GetDataset(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
-                                                   "order by FInterID asc "));
-        m_data.GetDataset(*cdsMedicineList,
-                          QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
-                                         "FInterID asc "));
-    });
+    guarded(lcRecords, [this] { reloadLists(); });
     edtName->setMaxLength(nameLength(*cdsUnit));
 
     GridUnit->setDataSet(cdsUnit);
@@ -79,6 +74,38 @@ TfmBasicInfo::TfmBasicInfo(TdmData& data, QWidget* parent)
 
     pageChange();
     applyLanguage();
+    connect(&m_data.changeNotices(), &ChangeNotices::dictionariesChanged, this,
+            guardedSlot(lcRecords, this, &TfmBasicInfo::dictionariesChanged));
+}
+
+void TfmBasicInfo::reloadLists()
+{
+    const auto reload = [this](ClientDataSet& list, const QString& sql) {
+        const QVariant current = list.isActive() && !list.isEmpty()
+                                     ? list.value(QStringLiteral("FInterID"))
+                                     : QVariant();
+        m_data.GetDataset(list, sql);
+        if (current.isValid())
+            list.locate(QStringLiteral("FInterID"), current);
+    };
+    reload(*cdsUnit, QStringLiteral("select * from t_subMessage where FTypeID=4 "
+                                    "order by FInterID asc "));
+    reload(*cdsMedicineList, QStringLiteral("select * from t_subMessage where FTypeID=5 order by "
+                                            "FInterID asc "));
+}
+
+void TfmBasicInfo::dictionariesChanged()
+{
+    m_listsChanged = true;
+    if (!m_input)
+        browsing();
+}
+
+void TfmBasicInfo::browsing()
+{
+    if (std::exchange(m_listsChanged, false))
+        reloadLists();
+    ListWindow::browsing();
 }
 
 void TfmBasicInfo::buildWindow()

@@ -42,8 +42,16 @@ protected:
     void clearInputs() override;
     void fillRow(ClientDataSet& list, bool inserting) override;
     void deleteCurrent() override;
+    void browsing() override;
 
 private:
+    // Both lists anew, each keeping its current entry where it still exists.
+    void reloadLists();
+    // Another workstation (or this one) changed the dictionaries: reloaded now while browsing,
+    // once the typed row is saved or withdrawn otherwise.
+    void dictionariesChanged();
+    bool m_listsChanged = false;
+
     void buildWindow();
     void pageChange();
     void setItemLabel();

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "bindings.h"
+#include "changenotices.h"
 #include "clientdataset.h"
 #include "datagrid.h"
 #include "dmdata.h"
@@ -40,6 +41,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -182,6 +184,15 @@ TfrmSeeOnePatient::TfrmSeeOnePatient(TdmData& data, int patientId, QWidget* pare
         SetNewPatientMode(true);
     ShowPatientPicture();
     ApplyLanguage();
+
+    // A burst of changes (a dictionary window storing several rows) reloads once.
+    m_dictionaryReload = new QTimer(this);
+    m_dictionaryReload->setSingleShot(true);
+    m_dictionaryReload->setInterval(100);
+    connect(m_dictionaryReload, &QTimer::timeout, this,
+            guardedSlot(lcRecords, this, &TfrmSeeOnePatient::dictionariesChanged));
+    connect(&m_data.changeNotices(), &ChangeNotices::dictionariesChanged, m_dictionaryReload,
+            qOverload<>(&QTimer::start));
 }
 
 TfrmSeeOnePatient::TfrmSeeOnePatient(TdmData& data, int patientId, const QString& selectedImages,
@@ -530,6 +541,11 @@ void TfrmSeeOnePatient::LoadLookups()
     PatientStore::loadLookup(m_data, *cdsUnit, 4);
     PatientStore::loadLookup(m_data, *cdsMedicineList, 5);
     PatientStore::loadLookup(m_data, *cdsBloodType, 3);
+}
+
+void TfrmSeeOnePatient::dictionariesChanged()
+{
+    LoadLookups();
 }
 
 void TfrmSeeOnePatient::ReloadMedicineLookups()

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class QTimer;
+
 class ClientDataSet;
 class DataGrid;
 class DataSetProvider;
@@ -62,6 +64,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Another workstation (or this one) changed the dictionaries: all five lists anew; the
+    // values being edited stay, the combos show them from their rows.
+    void dictionariesChanged();
+    QTimer* m_dictionaryReload = nullptr;
+
     void buildPatientTab(QWidget* page);
     void buildTreatmentTab(QWidget* page);
     void buildHistoryTab(QWidget* page);

@@ -1,5 +1,6 @@
 -- Tables and fixed rows of the practice database.
--- Run by scripts/create-database after its CREATE DATABASE; never by the program.
+-- Run by scripts/create-database after its CREATE DATABASE; never by the program. The
+-- triggers that post change notices are in triggers.sql, which the program also runs.
 
 CREATE TABLE t_patient (
     FInterID            INTEGER NOT NULL PRIMARY KEY,

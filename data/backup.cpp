@@ -10,16 +10,19 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ibase.h>
 #include <sys/stat.h>
@@ -508,22 +511,29 @@ QList<BackupEntry> listBackups(const QString& folder)
 }
 
 BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, const QDateTime& now,
-                         qint64 databaseSize, const BackupProgress& progress)
+                         qint64 databaseSize, const BackupProgress& progress, bool rotate)
 {
     BackupOutcome out;
     const QString folder = QDir(folderIn).absolutePath();
     QString partial;
     try {
         requirePrivateFolder(folder);
-        const QString base = QDir(folder).filePath(
+        // A second backup within the same second (the safety backup before a restore) takes
+        // the next free name.
+        const QString stem = QDir(folder).filePath(
             QStringLiteral("quillbrook-%1").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-        partial = base + QStringLiteral(".fbk.partial");
-        if (QFileInfo::exists(base + QStringLiteral(".fbk")) ||
-            QFileInfo::exists(base + QStringLiteral(".failed.fbk")) || QFileInfo::exists(partial)) {
-            partial.clear(); // not ours to remove
-            throw BackupError(
-                QStringLiteral("a backup of %1 already exists in %2").arg(now.toString(), folder));
+        QString base;
+        for (int n = 1; n < 100 && base.isEmpty(); ++n) {
+            const QString candidate = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
+            if (!QFileInfo::exists(candidate + QStringLiteral(".fbk")) &&
+                !QFileInfo::exists(candidate + QStringLiteral(".failed.fbk")) &&
+                !QFileInfo::exists(candidate + QStringLiteral(".fbk.partial")))
+                base = candidate;
         }
+        if (base.isEmpty())
+            throw BackupError(
+                QStringLiteral("too many backups of %1 in %2").arg(now.toString(), folder));
+        partial = base + QStringLiteral(".fbk.partial");
         // The backup and its scratch restore each take about the database's size. Checked
         // first: the embedded engine's service thread has been seen to crash the process at
         // its end after running out of space.
@@ -591,7 +601,7 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
         }
         out.entry = e;
         // Only a newer verified backup lets older ones go.
-        if (out.kind == BackupOutcome::Verified)
+        if (rotate && out.kind == BackupOutcome::Verified)
             rotateBackups(folder, now);
         if (progress)
             progress(100, QStringLiteral("done"));
@@ -723,4 +733,46 @@ QStringList rotateBackups(const QString& folder, const QDateTime& now)
         QFile::remove(recordPath(f));
     }
     return drop;
+}
+
+QString BackupSettings::defaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("backups"));
+}
+
+namespace {
+
+QString settingsFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("backup.ini"));
+}
+
+} // namespace
+
+BackupSettings BackupSettings::load()
+{
+    const QSettings s(settingsFile(), QSettings::IniFormat);
+    BackupSettings b;
+    b.folder = s.value(QStringLiteral("folder"), defaultFolder()).toString();
+    b.maxAgeHours = qMax(1, s.value(QStringLiteral("maxAgeHours"), 24).toInt());
+    return b;
+}
+
+void BackupSettings::save() const
+{
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("folder"), folder);
+    s.setValue(QStringLiteral("maxAgeHours"), maxAgeHours);
+}
+
+QString swapInRestored(const QString& restored, const QString& database)
+{
+    if (!QFileInfo(restored).isFile())
+        return QStringLiteral("%1 does not exist").arg(restored);
+    if (::rename(QFile::encodeName(restored).constData(),
+                 QFile::encodeName(database).constData()) != 0)
+        return QStringLiteral("%1: %2").arg(database, QString::fromLocal8Bit(strerror(errno)));
+    return {};
 }

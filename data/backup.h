@@ -124,8 +124,11 @@ struct BackupOutcome
 // result; a verified one then rotates the folder. A failed backup is kept aside as failed; a
 // cancelled or impossible one leaves no file and deletes nothing. databaseSize is recorded with the
 // backup (the file's size; 0 when unknown).
+// rotate false: the folder is left as it is (a safety backup before a restore must not rotate
+// away the backup being restored).
 BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folder, const QDateTime& now,
-                         qint64 databaseSize, const BackupProgress& progress = {});
+                         qint64 databaseSize, const BackupProgress& progress = {},
+                         bool rotate = true);
 
 // Restores backupFile into the new file target, validates it and, when the backup has a
 // record, checks the file's checksum first and the restored facts after. Anything that goes
@@ -143,3 +146,21 @@ bool backupDue(const QList<BackupEntry>& backups, const QDateTime& now, int maxA
 
 // Deletes the backups (and their records) that rotation names; returns their files.
 QStringList rotateBackups(const QString& folder, const QDateTime& now);
+
+// Where the program keeps its backups and how old the last verified one may grow before a
+// backup runs at quit; kept in the user's configuration (backup.ini).
+struct BackupSettings
+{
+    QString folder;
+    int maxAgeHours = 24;
+
+    // The default folder: "backups" in the program's data folder.
+    static QString defaultFolder();
+    static BackupSettings load();
+    void save() const;
+};
+
+// Puts the restored file in the place of database in one step (a rename): either the
+// restored database is there or the current file is untouched. Returns why not, empty on
+// success. No connection to database may be open.
+QString swapInRestored(const QString& restored, const QString& database);

@@ -92,6 +92,48 @@ const Entry kTexts[] = {
      "Only the administrator can manage users.", DesignText},
     // Set after the language window closes: note the trailing blank of the English one.
     {"shell.main.titleAfterSetting", "澄湾", "Quillbrook ", Nothing},
+    {"shell.main.backup", "数据备份", "Backups", DesignText},
+    {"shell.backup.title", "数据备份", "Backups", DesignText},
+    {"shell.backup.backupNow", "立即备份", "Back up now", DesignText},
+    {"shell.backup.cancel", "取消", "Cancel", DesignText},
+    {"shell.backup.folder", "备份文件夹：", "Backup folder:", DesignText},
+    {"shell.backup.chooseFolder", "选择...", "Choose...", DesignText},
+    {"shell.backup.restore", "恢复", "Restore", DesignText},
+    {"shell.backup.close", "关闭", "Close", DesignText},
+    {"shell.backup.columnDate", "日期", "Date", DesignText},
+    {"shell.backup.columnSize", "大小", "Size", DesignText},
+    {"shell.backup.columnDatabaseSize", "数据库大小", "Database size", DesignText},
+    {"shell.backup.columnState", "状态", "State", DesignText},
+    {"shell.backup.verified", "已验证", "verified", DesignText},
+    {"shell.backup.stateFailed", "失败", "failed", DesignText},
+    // %1 the backup file.
+    {"shell.backup.verifiedMessage", "备份已完成并通过验证：%1",
+     "The backup is done and verified: %1", DesignText},
+    // %1 why, in the engine's words.
+    {"shell.backup.failed", "备份未通过验证，已作为失败的备份另存：%1",
+     "The backup failed its verification and is kept aside as failed: %1", DesignText},
+    {"shell.backup.diskFull", "备份文件夹已满，备份已停止，没有删除任何文件。\n%1",
+     "The backup folder is full: the backup stopped and nothing was deleted.\n%1", DesignText},
+    {"shell.backup.error", "备份失败：%1", "The backup failed: %1", DesignText},
+    {"shell.backup.cancelled", "备份已取消，没有留下任何文件。",
+     "The backup was cancelled; it left no file.", DesignText},
+    {"shell.backup.selectVerified", "请选择一个已验证的备份。", "Please select a verified backup.",
+     DesignText},
+    // %1 the date of the chosen backup.
+    {"shell.backup.confirmRestore",
+     "确定要将数据库恢复到 %1 "
+     "的备份吗？\n程序会先备份当前数据库，然后关闭所有窗口，恢复后回到登录窗口。",
+     "Restore the database to the backup of %1?\nThe current database is backed up first; then "
+     "every window closes and the program starts again at the login.",
+     DesignText},
+    {"shell.backup.safetyFailed", "当前数据库的安全备份失败，没有进行恢复：%1",
+     "The safety backup of the current database failed; nothing was restored: %1", DesignText},
+    {"shell.backup.restoreFailed", "恢复失败，当前数据库保持不变：%1",
+     "The restore failed; the current database is unchanged: %1", DesignText},
+    {"shell.backup.notClosed", "有窗口未关闭，恢复已取消，当前数据库保持不变。",
+     "A window stayed open: the restore was abandoned and the current database is unchanged.",
+     DesignText},
+    {"shell.backup.atQuit", "正在备份数据库...", "Backing up the database...", DesignText},
 
     // --- records -------------------------------------------------------------------------
     {"records.seeonepatient.tabPatient", "病人信息", "Patient Information", Nothing},

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,7 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     button(btnUserMgr, "btnUserMgr", QStringLiteral("用户管理"), QStyle::SP_DirHomeIcon);
     button(btnBasicInfo, "btnBasicInfo", QStringLiteral("基础资料"),
            QStyle::SP_FileDialogContentsView);
+    button(btnBackup, "btnBackup", QStringLiteral("数据备份"), QStyle::SP_DriveHDIcon);
     button(btnQuitSystem, "btnQuitSystem", QStringLiteral("退出系统"),
            QStyle::SP_DialogCloseButton);
     bar->addStretch(1);
@@ -129,6 +131,7 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     connect(btnParams, &QPushButton::clicked, this, slot(&TfrmMain::btnParamsClick));
     connect(btnUserMgr, &QPushButton::clicked, this, slot(&TfrmMain::btnUserMgrClick));
     connect(btnBasicInfo, &QPushButton::clicked, this, slot(&TfrmMain::btnBasicInfoClick));
+    connect(btnBackup, &QPushButton::clicked, this, slot(&TfrmMain::btnBackupClick));
     connect(btnQuitSystem, &QPushButton::clicked, this, &QWidget::close);
     connect(bbHelp, &QPushButton::clicked, this, slot(&TfrmMain::bbHelpClick));
 
@@ -177,6 +180,7 @@ void TfrmMain::applyCaptions()
     caption(btnQuitSystem, "shell.main.quit");
     caption(btnObservationRoom, "shell.main.observationRoom");
     caption(bbHelp, "shell.main.help");
+    caption(btnBackup, "shell.main.backup");
 }
 
 void TfrmMain::showDocument(QWidget* window)
@@ -315,6 +319,22 @@ void TfrmMain::btnBasicInfoClick()
         m_windows.runBasicInfo();
     if (QWidget* record = FindFormByClassName(QLatin1String(kRecordClass)))
         SendMessage(record, WM_DICTIONARY_CHANGED);
+}
+
+void TfrmMain::btnBackupClick()
+{
+    if (!m_windows.runBackup)
+        return;
+    const QString restored = m_windows.runBackup();
+    if (restored.isEmpty())
+        return;
+    // A window that refuses to close (unsaved changes kept) keeps the current database.
+    if (!close()) {
+        QFile::remove(restored);
+        ShowInfo(text("shell.backup.notClosed", m_data.FLanguageIndex));
+        return;
+    }
+    emit restartRequested(restored);
 }
 
 bool TfrmMain::currentUserIsAdmin() const

@@ -28,6 +28,9 @@ struct MainWindowFactories
     // Modal dictionary and user windows.
     std::function<void()> runBasicInfo;
     std::function<void()> runUser;
+    // Modal backup window: the restored database file to put in place of the current one,
+    // empty when nothing was restored.
+    std::function<QString()> runBackup;
 };
 
 // The frame window: button bar, MDI area for the patient record and the image archive, status
@@ -52,6 +55,7 @@ public:
     void btnTakePicClick();
     void btnFilesClick();
     void btnBasicInfoClick();
+    void btnBackupClick();
     void btnUserMgrClick();
     void btnParamsClick();
     void bbHelpClick();
@@ -59,6 +63,11 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     // The application title for a language index, as set after the language window closes.
     static void setApplicationTitleAfterSetting(int languageIndex);
+
+signals:
+    // Every window has closed after a restore: restored is to replace the database, and the
+    // program starts again at the login.
+    void restartRequested(const QString& restored);
 
 protected:
     bool event(QEvent* e) override;
@@ -83,6 +92,7 @@ private:
     QPushButton* btnParams = nullptr;
     QPushButton* btnUserMgr = nullptr;
     QPushButton* btnBasicInfo = nullptr;
+    QPushButton* btnBackup = nullptr;
     QPushButton* btnQuitSystem = nullptr;
     QPushButton* bbHelp = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "appstate.h"
+#include "backupwindow.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
 #include "databasesettings.h"
@@ -21,11 +22,12 @@
 #include "zoomimage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
-MainWindowFactories programWindows(TdmData& data)
+MainWindowFactories programWindows(TdmData& data, std::function<BackupSettings()> backupSettings)
 {
     MainWindowFactories w;
     w.createTakePicture = [&data](int patientId) -> QWidget* {
@@ -48,8 +50,83 @@ MainWindowFactories programWindows(TdmData& data)
     w.runFindBook = [&data] { return TfrmFindBook::run(data); };
     w.runBasicInfo = [&data] { TfmBasicInfo::run(data); };
     w.runUser = [&data] { TfrmUser::run(data); };
+    w.runBackup = [&data, backupSettings] {
+        return TfrmBackup::run(data, backupSettings ? backupSettings() : BackupSettings::load());
+    };
     return w;
 }
+
+namespace {
+
+// One session: login, main window, and at its end the backup that is due. restored receives
+// the file a restore put aside for the database, empty otherwise.
+int runSession(const StartupOptions& options, SingleInstanceGuard& guard, QString& restored)
+{
+    restored.clear();
+    // A refused settings file is reported like a database that cannot be opened: the login
+    // then finds no accounts and nobody gets in.
+    const DatabaseSettings chosen = chooseDatabase(options.databasePath);
+    if (chosen.refused())
+        ShowException(chosen.refusal);
+    TdmData data(chosen.refused() ? DatabaseLocation() : chosen.location);
+    // Only now: the engine put its own handlers in place when it attached.
+    installQuitSignals();
+
+    QPointer<TfrmMain> main;
+    // The guard outlives the session; its connections to this session end with it.
+    QObject session;
+    QObject::connect(&guard, &SingleInstanceGuard::restoreRequested, &session,
+                     [] { bringApplicationForward(); });
+    QObject::connect(&guard, &SingleInstanceGuard::findPatientRequested, &session, [&main] {
+        if (main)
+            PostMessage(main, WM_FIND_PATIENT);
+    });
+    QObject::connect(&guard, &SingleInstanceGuard::dllTextReceived, &session,
+                     [&main](const QString& first, const QString& second) {
+                         if (main)
+                             PostMessage(main, WM_DLL_TEXT, 0, first, second);
+                     });
+
+    {
+        TfrmSplash splash(data);
+        if (options.loginShown)
+            QTimer::singleShot(0, &splash, [&splash, &options] { options.loginShown(splash); });
+        splash.exec();
+    }
+    if (!data.FCanLogin || quittingWithoutQuestions())
+        return 0;
+    qCInfo(lcShell).noquote() << "logged in as" << data.FUserName;
+    // The engine's handlers would chain to ours and shut the engine under us: make sure no
+    // later attachment work put them back.
+    installQuitSignals();
+
+    auto* frame = new TfrmMain(data, programWindows(data, options.backupSettings));
+    main = frame;
+    if (const QString title = text("shell.startup.applicationTitle", data.FLanguageIndex);
+        !title.isEmpty())
+        QGuiApplication::setApplicationDisplayName(title);
+
+    // The loop runs until the main window has closed (after its children's close checks).
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(frame, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    // Fill the screen even where no window manager honours the maximised state.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame->setGeometry(screen->availableGeometry());
+    frame->showMaximized();
+    if (options.mainShown)
+        QTimer::singleShot(0, frame, [frame, &options] { options.mainShown(*frame); });
+    QObject::connect(frame, &TfrmMain::restartRequested, qApp,
+                     [&restored](const QString& file) { restored = file; });
+    const int rc = QApplication::exec();
+    delete main.data(); // before the data module goes
+    if (restored.isEmpty() && !quittingWithoutQuestions())
+        backupAtQuit(data,
+                     options.backupSettings ? options.backupSettings() : BackupSettings::load(),
+                     QDateTime::currentDateTime());
+    return rc;
+}
+
+} // namespace
 
 int runProgram(const StartupOptions& options)
 {
@@ -69,57 +146,22 @@ int runProgram(const StartupOptions& options)
     // Closing the login window must not end a loop that has not started.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A refused settings file is reported like a database that cannot be opened: the login
-    // then finds no accounts and nobody gets in.
-    const DatabaseSettings chosen = chooseDatabase(options.databasePath);
-    if (chosen.refused())
-        ShowException(chosen.refusal);
-    TdmData data(chosen.refused() ? DatabaseLocation() : chosen.location);
-    // Only now: the engine put its own handlers in place when it attached.
-    installQuitSignals();
-
-    QPointer<TfrmMain> main;
-    QObject::connect(&guard, &SingleInstanceGuard::restoreRequested, &guard,
-                     [] { bringApplicationForward(); });
-    QObject::connect(&guard, &SingleInstanceGuard::findPatientRequested, &guard, [&main] {
-        if (main)
-            PostMessage(main, WM_FIND_PATIENT);
-    });
-    QObject::connect(&guard, &SingleInstanceGuard::dllTextReceived, &guard,
-                     [&main](const QString& first, const QString& second) {
-                         if (main)
-                             PostMessage(main, WM_DLL_TEXT, 0, first, second);
-                     });
-
-    {
-        TfrmSplash splash(data);
-        if (options.loginShown)
-            QTimer::singleShot(0, &splash, [&splash, &options] { options.loginShown(splash); });
-        splash.exec();
-    }
-    if (!data.FCanLogin || quittingWithoutQuestions())
-        return 0;
-    qCInfo(lcShell).noquote() << "logged in as" << data.FUserName;
-    // The engine's handlers would chain to ours and shut the engine under us: make sure no
-    // later attachment work put them back.
-    installQuitSignals();
-
-    auto* frame = new TfrmMain(data, programWindows(data));
-    main = frame;
-    if (const QString title = text("shell.startup.applicationTitle", data.FLanguageIndex);
-        !title.isEmpty())
-        QGuiApplication::setApplicationDisplayName(title);
-
-    // The loop runs until the main window has closed (after its children's close checks).
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(frame, &QObject::destroyed, qApp, &QCoreApplication::quit);
-    // Fill the screen even where no window manager honours the maximised state.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        frame->setGeometry(screen->availableGeometry());
-    frame->showMaximized();
-    if (options.mainShown)
-        QTimer::singleShot(0, frame, [frame, &options] { options.mainShown(*frame); });
-    const int rc = QApplication::exec();
-    delete main.data(); // before the data module goes
+    // A restore ends the session: the restored file takes the database's place once nothing
+    // holds it, and the program starts again at the login.
+    QString restored;
+    int rc = 0;
+    do {
+        rc = runSession(options, guard, restored);
+        if (restored.isEmpty())
+            break;
+        const QString database = chooseDatabase(options.databasePath).location.database;
+        if (const QString why = swapInRestored(restored, database); !why.isEmpty()) {
+            qCWarning(lcShell).noquote() << "restored database not put in place:" << why;
+            QFile::remove(restored);
+            ShowError(text("shell.backup.restoreFailed").arg(why));
+        } else {
+            qCInfo(lcShell).noquote() << "database restored; starting again at the login";
+        }
+    } while (!quittingWithoutQuestions());
     return rc;
 }

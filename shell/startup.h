@@ -6,6 +6,7 @@
 class TfrmMain;
 class TfrmSplash;
 class TdmData;
+struct BackupSettings;
 struct MainWindowFactories;
 
 struct StartupOptions
@@ -17,11 +18,15 @@ struct StartupOptions
     // Called when the login window is shown, and when the main window is shown.
     std::function<void(TfrmSplash&)> loginShown;
     std::function<void(TfrmMain&)> mainShown;
+    // Where backups go and when one is due at quit; empty: the user's settings.
+    std::function<BackupSettings()> backupSettings;
 };
 
 // The program's own windows for the main window: the archive, the record, find, dictionary and
 // user windows; the archive's capture and comparison requests open those windows.
-MainWindowFactories programWindows(TdmData& data);
+// backupSettings: where the backup window looks (empty: the user's settings).
+MainWindowFactories programWindows(TdmData& data,
+                                   std::function<BackupSettings()> backupSettings = {});
 
 // The program from the single-instance check to the end of the message loop; returns the
 // process exit code. The application object must exist.

@@ -2,6 +2,7 @@
 // Writes DIR/<class>.png and DIR/<class>.json (one object per visible widget) for each window.
 // The database is copied first: the language is set in the copy, never in the original.
 #include "application.h"
+#include "backupwindow.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
 #include "clientdataset.h"
@@ -31,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -340,6 +342,18 @@ int main(int argc, char** argv)
         {{}, [] { return new TfrmSplash(*dmData); }},
         {{}, [] { return new TfrmModifyPassword(*dmData, QStringLiteral("1")); }},
         {{}, [] { return new TfrmSysSetting(*dmData); }},
+        {{},
+         [] {
+             // Two verified backups of the tour's database in a folder of the tour's own.
+             static QTemporaryDir dir;
+             BackupSettings settings;
+             settings.folder = dir.filePath(QStringLiteral("backups"));
+             const QString db = dmData->databasePath();
+             for (int daysAgo : {9, 1})
+                 makeBackup(DatabaseAddress::embedded(db), settings.folder,
+                            QDateTime::currentDateTime().addDays(-daysAgo), QFileInfo(db).size());
+             return new TfrmBackup(*dmData, settings);
+         }},
         {{},
          [] {
              auto* w = new TfrmMain(*dmData, programWindows(*dmData));

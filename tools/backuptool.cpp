@@ -1,0 +1,122 @@
+// backuptool backup DATABASE FOLDER | backuptool restore BACKUP TARGET
+// The command line's way to the program's backups (scripts/backup, scripts/restore): the same
+// engine, verification and records as the program's own.
+#include "backup.h"
+#include "firebirdenv.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <ibase.h>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// DATABASE: a file path, or host/port:alias for a server (user and password from
+// QB_DB_USER/QB_DB_PASSWORD when set).
+DatabaseAddress addressOf(const QString& spec)
+{
+    DatabaseAddress a;
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    if (colon > 0 && !QFileInfo::exists(spec)) {
+        const QString server = spec.left(colon);
+        a.database = spec.mid(colon + 1);
+        const int slash = server.indexOf(QLatin1Char('/'));
+        a.host = slash < 0 ? server : server.left(slash);
+        a.port = slash < 0 ? 0 : server.mid(slash + 1).toInt();
+    } else {
+        a.database = QFileInfo(spec).absoluteFilePath();
+    }
+    if (qEnvironmentVariableIsSet("QB_DB_USER"))
+        a.user = qEnvironmentVariable("QB_DB_USER");
+    if (qEnvironmentVariableIsSet("QB_DB_PASSWORD"))
+        a.password = qEnvironmentVariable("QB_DB_PASSWORD");
+    return a;
+}
+
+// The embedded engine runs with the program's folders and never beside another engine.
+bool prepare(const DatabaseAddress& a)
+{
+    if (!a.host.isEmpty())
+        return true;
+    QString why = prepareEmbeddedFirebird();
+    if (why.isEmpty() && QFileInfo::exists(a.database))
+        why = claimDatabaseFile(a.database);
+    if (!why.isEmpty())
+        err() << why << Qt::endl;
+    return why.isEmpty();
+}
+
+} // namespace
+
+int run(const QStringList& args);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rc = run(app.arguments().mid(1));
+    // The engine's threads end before the process does (a failed service may leave one).
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    return rc;
+}
+
+int run(const QStringList& args)
+{
+    QTextStream out(stdout);
+    if (args.size() != 3 ||
+        (args[0] != QLatin1String("backup") && args[0] != QLatin1String("restore"))) {
+        err() << "usage: backuptool backup DATABASE FOLDER | backuptool restore BACKUP TARGET"
+              << Qt::endl;
+        return 2;
+    }
+    if (args[0] == QLatin1String("backup")) {
+        const DatabaseAddress db = addressOf(args[1]);
+        if (!prepare(db))
+            return 1;
+        if (db.host.isEmpty() && !QFileInfo(db.database).isFile()) {
+            err() << db.database << " is not a database file" << Qt::endl;
+            return 1;
+        }
+        const BackupOutcome r = makeBackup(db, args[2], QDateTime::currentDateTime(),
+                                           db.host.isEmpty() ? QFileInfo(db.database).size() : 0);
+        switch (r.kind) {
+        case BackupOutcome::Verified:
+            out << "verified " << r.entry.file << "\n" << r.message << Qt::endl;
+            return 0;
+        case BackupOutcome::Failed:
+            err() << "FAILED verification, kept aside as " << r.entry.file << ": " << r.message
+                  << Qt::endl;
+            return 1;
+        case BackupOutcome::DiskFull:
+            err() << "the backup folder " << args[2]
+                  << " is full; nothing was deleted: " << r.message << Qt::endl;
+            return 3;
+        default:
+            err() << "backup failed: " << r.message << Qt::endl;
+            return 1;
+        }
+    }
+    const DatabaseAddress target = addressOf(args[2]);
+    if (!prepare(target))
+        return 1;
+    try {
+        const DatabaseFacts facts = restoreBackup(QFileInfo(args[1]).absoluteFilePath(), target);
+        if (!QFileInfo::exists(args[1] + QStringLiteral(".json")))
+            err() << "no record of this backup beside it: restored and validated, but its "
+                     "contents could not be compared with what was backed up"
+                  << Qt::endl;
+        out << "restored and validated " << target.database << "\n" << facts.describe() << Qt::endl;
+        return 0;
+    } catch (const BackupError& e) {
+        err() << "restore refused: " << e.message() << Qt::endl;
+    } catch (const BackupCancelled&) {
+        err() << "restore cancelled" << Qt::endl;
+    }
+    return 1;
+}

@@ -6,6 +6,7 @@
 // and for each round the retries after conflicts and the pictures lost (reported failed, or
 // reported stored but missing from the table).
 #include "benchdb.h"
+#include "databasesettings.h"
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "messagebox.h"
@@ -213,21 +214,8 @@ int main(int argc, char** argv)
     start.start(QStringLiteral("bash"), {script, QStringLiteral("--private"), dir.path(),
                                          QStringLiteral("--port"), QString::number(port)});
     start.waitForFinished(120000);
-    DatabaseLocation server;
-    for (const QString& line : QString::fromUtf8(start.readAllStandardOutput()).split('\n')) {
-        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("host"))
-            server.host = value;
-        else if (key == QLatin1String("port"))
-            server.port = value.toInt();
-        else if (key == QLatin1String("database"))
-            server.database = value;
-        else if (key == QLatin1String("user"))
-            server.user = value;
-        else if (key == QLatin1String("password"))
-            server.password = value;
-    }
+    const DatabaseLocation server =
+        serverFromSettingsLines(QString::fromUtf8(start.readAllStandardOutput()));
     if (!server.isServer()) {
         std::fprintf(stderr, "the private server did not start:\n%s\n",
                      qPrintable(QString::fromUtf8(start.readAllStandardError())));

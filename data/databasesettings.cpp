@@ -134,3 +134,23 @@ DatabaseSettings chooseDatabase(const QString& overridePath)
         qCInfo(lcData).noquote() << "database:" << chosen.location.describe();
     return chosen;
 }
+
+DatabaseLocation serverFromSettingsLines(const QString& text)
+{
+    DatabaseLocation l;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("host"))
+            l.host = value;
+        else if (key == QLatin1String("port"))
+            l.port = value.toInt();
+        else if (key == QLatin1String("database"))
+            l.database = value;
+        else if (key == QLatin1String("user"))
+            l.user = value;
+        else if (key == QLatin1String("password"))
+            l.password = value;
+    }
+    return l;
+}

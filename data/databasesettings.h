@@ -29,3 +29,7 @@ DatabaseSettings readDatabaseSettings(const QString& defaultPath);
 // The database the program opens: overridePath when given (a test's), else the settings, else
 // the embedded file beside the executable.
 DatabaseSettings chooseDatabase(const QString& overridePath = {});
+
+// The settings lines scripts/practice-server prints ("host=...", "port=..." and so on under
+// [database]), read as a workstation's settings file holds them.
+DatabaseLocation serverFromSettingsLines(const QString& text);

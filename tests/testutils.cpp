@@ -1,5 +1,6 @@
 #include "testutils.h"
 
+#include "databasesettings.h"
 #include "firebirdenv.h"
 
 #include <QDir>
@@ -96,26 +97,6 @@ QString validateDatabase(const QString& path, const QString& engineLockFolder)
                                 : QStringLiteral("gfix exit %1: %2").arg(gfix.exitCode()).arg(out);
 }
 
-DatabaseLocation settingsLines(const QString& out)
-{
-    DatabaseLocation l;
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("host"))
-            l.host = value;
-        else if (key == QLatin1String("port"))
-            l.port = value.toInt();
-        else if (key == QLatin1String("database"))
-            l.database = value;
-        else if (key == QLatin1String("user"))
-            l.user = value;
-        else if (key == QLatin1String("password"))
-            l.password = value;
-    }
-    return l;
-}
-
 PrivateServer::PrivateServer()
 {
     // A port nobody listens on now; the server takes it a moment later.
@@ -144,7 +125,7 @@ bool PrivateServer::start()
     m_log = out + QString::fromUtf8(p.readAllStandardError());
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
-    m_location = settingsLines(out);
+    m_location = serverFromSettingsLines(out);
     return m_location.isServer();
 }
 

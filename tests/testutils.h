@@ -37,10 +37,6 @@ private:
 // given engine lock folder; its report, empty when the file is clean.
 QString validateDatabase(const QString& path, const QString& engineLockFolder);
 
-// The settings lines scripts/practice-server prints ([database] host= port= ...), read as a
-// workstation's settings file holds them.
-DatabaseLocation settingsLines(const QString& out);
-
 // A throw-away Firebird server on 127.0.0.1, started by scripts/practice-server --private in a
 // folder of its own on a free port, with the practice database made by the creation script.
 // Stopped when it goes.

@@ -1,3 +1,4 @@
+#include "databasesettings.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "logging.h"
@@ -214,7 +215,7 @@ private slots:
             const int rc = runScript(QStringLiteral("practice-server"), args, &out);
             qunsetenv("QB_SYSTEM_ROOT");
             QVERIFY2(rc == 0, qPrintable(out));
-            *lines = settingsLines(out);
+            *lines = serverFromSettingsLines(out);
             QVERIFY2(lines->isServer() && !lines->password.isEmpty(), qPrintable(out));
         };
         DatabaseLocation lan, local;

@@ -83,6 +83,7 @@ const Entry kTexts[] = {
     {"shell.main.observationRoom", "病情观察室", "Observation", Nothing},
     {"shell.main.help", "帮助信息", "Help", Nothing},
     {"shell.main.localDatabase", "本机数据库", "Local database", DesignText},
+    {"shell.main.serverDatabase", "服务器 %1", "Server %1", DesignText},
     {"shell.main.selectRecord", "请选择一份病例", "Please select one medical records", Nothing},
     {"shell.main.associateImages", "是否将病情观察室中选定的影像与新增的病历关联？",
      "Would you like the images selected to be associated with the new medical record?", Nothing},

@@ -155,9 +155,10 @@ void TfrmMain::applyLanguage()
     // the captions it has and stays usable.
     guarded(lcShell, [this] { applyCaptions(); });
     const DatabaseLocation& where = m_data.location();
-    RzStatusPaneDatabase->setText(where.isServer()
-                                      ? where.serverName()
-                                      : text("shell.main.localDatabase", m_data.FLanguageIndex));
+    RzStatusPaneDatabase->setText(
+        where.isServer()
+            ? text("shell.main.serverDatabase", m_data.FLanguageIndex).arg(where.serverName())
+            : text("shell.main.localDatabase", m_data.FLanguageIndex));
     RzStatusPaneDatabase->setToolTip(where.describe());
 }
 

@@ -1,5 +1,6 @@
-// Another workstation on the database file given as its argument: its own process and data
-// module, storing through the program's own operations. Prints "open" (or "refused"), then
+// Another workstation on the database file given as its argument, or on a practice server
+// ("--server HOST PORT DATABASE USER PASSWORD"): its own process and data module, storing
+// through the program's own operations. Prints "open" (or "refused"), then
 // answers each command of its standard input:
 //   "store P"        a new picture of patient P  -> "stored KEY"
 //   "tooth KEY N"    files picture KEY under tooth N -> "filed"
@@ -30,12 +31,21 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: changeprobe DATABASE\n", stderr);
+    const QStringList args = app.arguments().mid(1);
+    DatabaseLocation where = DatabaseLocation::embedded(args.value(0));
+    if (args.size() == 6 && args.first() == QLatin1String("--server")) {
+        where.host = args[1];
+        where.port = args[2].toInt();
+        where.database = args[3];
+        where.user = args[4];
+        where.password = args[5];
+    } else if (args.size() != 1) {
+        std::fputs("usage: changeprobe DATABASE | --server HOST PORT DATABASE USER PASSWORD\n",
+                   stderr);
         return 2;
     }
     AnsweringPresenter boxes;
-    TdmData data(QString::fromLocal8Bit(argv[1]));
+    TdmData data(where);
     if (!data.isConnected()) {
         probeSay(QStringLiteral("refused"));
         return 3;

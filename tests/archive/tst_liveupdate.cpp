@@ -56,6 +56,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     std::unique_ptr<AnsweringPresenter> m_boxes;
+    std::unique_ptr<PrivateServer> m_server;
     std::unique_ptr<TdmData> m_dm;
     std::unique_ptr<QProcess> m_probe;
     Dialogs m_dialogs;
@@ -100,12 +101,27 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_path = freshDatabase(m_dir);
         m_boxes = std::make_unique<AnsweringPresenter>();
-        m_dm = std::make_unique<TdmData>(m_path);
+        // Rows named "... server" meet on a practice server, the others on one shared file.
+        QStringList probeArgs{m_path};
+        if (QByteArray(QTest::currentDataTag()).endsWith("server")) {
+            m_server = std::make_unique<PrivateServer>();
+            const DatabaseLocation l = m_server->location();
+            QVERIFY2(l.isServer(), qPrintable(m_server->log()));
+            m_dm = std::make_unique<TdmData>(l);
+            probeArgs = {QStringLiteral("--server"),
+                         l.host,
+                         QString::number(l.port),
+                         l.database,
+                         l.user,
+                         l.password};
+        } else {
+            m_dm = std::make_unique<TdmData>(m_path);
+        }
         QVERIFY(m_dm->isConnected());
         QVERIFY(m_dm->changeNotices().isLive());
         m_probe = std::make_unique<QProcess>();
         m_probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_probe->start(QStringLiteral(CHANGEPROBE), {m_path});
+        m_probe->start(QStringLiteral(CHANGEPROBE), probeArgs);
         QCOMPARE(nextProbeLine(*m_probe, 30000), QStringLiteral("open"));
     }
     void cleanup()
@@ -118,6 +134,7 @@ private slots:
         }
         m_probe.reset();
         m_dm.reset();
+        m_server.reset(); // after the connections to it
         m_boxes.reset();
     }
 
@@ -126,6 +143,7 @@ private slots:
         QTest::addColumn<int>("patient");
         QTest::newRow("a patient") << kPatient;
         QTest::newRow("observation room") << 0;
+        QTest::newRow("a patient, through a server") << kPatient;
     }
     void anotherWorkstationsPictureIsListed()
     {

@@ -171,10 +171,11 @@ private slots:
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<bool>("server");
-        QTest::addColumn<QString>("shown"); // empty: the server's name
+        QTest::addColumn<QString>("shown"); // %1: the server's name
         QTest::newRow("local, Chinese") << 1 << false << "本机数据库";
         QTest::newRow("local, English") << 2 << false << "Local database";
-        QTest::newRow("server") << 2 << true << "";
+        QTest::newRow("server, Chinese") << 1 << true << "服务器 %1";
+        QTest::newRow("server, English") << 2 << true << "Server %1";
     }
     void statusShowsWhereTheDataLives()
     {
@@ -186,7 +187,7 @@ private slots:
             practice = std::make_unique<PrivateServer>();
             m_dm = std::make_unique<TdmData>(practice->location());
             QVERIFY(m_dm->isConnected());
-            shown = practice->location().serverName();
+            shown = shown.arg(practice->location().serverName());
         }
         setLanguage(language);
         const auto w = shownMain();

@@ -41,8 +41,9 @@ void PictureReport::paint(QPagedPaintDevice& device) const
     const int unit = page.height() / 100; // about 3 mm on A4
     const int columns = m_perPage == 4 ? 2 : 1;
     const int rows = 2;
-    const QString date = QLocale(m_language == 1 ? QLocale::Chinese : QLocale::English)
-                             .toString(m_printed, QLocale::ShortFormat);
+    // Dates as 2026-03-15: read alike by both languages and by a referral abroad.
+    const auto day = [](const QDate& d) { return d.toString(Qt::ISODate); };
+    const QString date = day(m_printed);
     QFont title = painter.font();
     title.setPixelSize(unit * 2);
     title.setBold(true);
@@ -86,19 +87,21 @@ void PictureReport::paint(QPagedPaintDevice& device) const
             const QRect picRect(inner.left(), inner.top(), inner.width(),
                                 inner.height() - captionH);
             const QImage image = codec::decodeByHint(p.bytes, p.ext);
+            int captionTop = picRect.top();
             if (!image.isNull()) {
                 const QSize fitted = image.size().scaled(picRect.size(), Qt::KeepAspectRatio);
                 const QRect target(picRect.left() + (picRect.width() - fitted.width()) / 2,
                                    picRect.top(), fitted.width(), fitted.height());
                 painter.drawImage(target, image);
+                captionTop = target.bottom();
             }
-            const QRect caption(inner.left(), picRect.bottom() + unit / 2, inner.width(),
+            // The caption right under its picture.
+            const QRect caption(inner.left(), captionTop + unit / 2, inner.width(),
                                 captionH - unit / 2);
             const QString line1 =
                 placeText(p) + QStringLiteral("    ") +
                 text("archive.report.pictureDate", m_language)
-                    .arg(QLocale(m_language == 1 ? QLocale::Chinese : QLocale::English)
-                             .toString(p.date, QLocale::ShortFormat));
+                    .arg(day(p.date));
             QString lines = line1;
             if (!p.memo.isEmpty())
                 lines += u'\n' + text("archive.report.memo", m_language).arg(p.memo);

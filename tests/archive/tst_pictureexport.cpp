@@ -419,8 +419,9 @@ private slots:
             }
         QVERIFY(blue > page.width() * page.height() / 50);
         if (qEnvironmentVariableIsSet("QB_KEEP_REPORT"))
-            QFile::copy(QDir(out).filePath(rendered.first()),
-                        qEnvironmentVariable("QB_KEEP_REPORT") + u'/' + rendered.first());
+            QFile::copy(pdf, qEnvironmentVariable("QB_KEEP_REPORT") + u'/' +
+                                 QString::fromLatin1(QTest::currentDataTag()) +
+                                 QStringLiteral(".pdf"));
     }
 };
 

@@ -98,10 +98,8 @@ void PictureReport::paint(QPagedPaintDevice& device) const
             // The caption right under its picture.
             const QRect caption(inner.left(), captionTop + unit / 2, inner.width(),
                                 captionH - unit / 2);
-            const QString line1 =
-                placeText(p) + QStringLiteral("    ") +
-                text("archive.report.pictureDate", m_language)
-                    .arg(day(p.date));
+            const QString line1 = placeText(p) + QStringLiteral("    ") +
+                                  text("archive.report.pictureDate", m_language).arg(day(p.date));
             QString lines = line1;
             if (!p.memo.isEmpty())
                 lines += u'\n' + text("archive.report.memo", m_language).arg(p.memo);

@@ -288,8 +288,7 @@ private slots:
         const QImage back = readPnm(pnm);
         const QImage ours = codec::decodeByHint(bytes, ext).convertToFormat(QImage::Format_RGB888);
         QCOMPARE(back.size(), ours.size());
-        // A wrapped JPEG is decoded by dcmtk's own IJG code: rounding may differ by one.
-        QVERIFY2(maxDifference(back, ours) <= (wrapped ? 2 : 0),
+        QVERIFY2(maxDifference(back, ours) == 0,
                  qPrintable(QString::number(maxDifference(back, ours))));
     }
 

@@ -8,7 +8,7 @@ namespace {
 // DICOM PS3.16 CID 4018 (permanent dentition, ISO 3950 designation of teeth), SNOMED CT
 // concepts as listed in the Primary Anatomic Structure table of the DENT-OIP intraoral
 // photography profile (open-ortho, DICOM CP-1570). Checked against a second listing of the
-// same CID and by each code's Verhoeff check digit (tests/archive/tst_dicomexport.cpp). Not
+// same CID and by each code's Verhoeff check digit (tests/archive/tst_pictureexport.cpp). Not
 // the HL7 dental crosswalk, which uses other concepts.
 const ToothConcept kTeeth[] = {
     {11, "245575001", "Entire permanent maxillary right central incisor tooth"},

@@ -6,6 +6,7 @@
 #include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
+#include "exportcommands.h"
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "logging.h"
@@ -14,6 +15,7 @@
 #include "texts.h"
 #include "windowmessages.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -104,7 +107,7 @@ void ChartPanel::paintEvent(QPaintEvent* e)
 // ---------------------------------------------------------------------------------------------
 
 TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
-                                 PictureDialogs* dialogs)
+                                 PictureDialogs* dialogs, ExportDialogs* exportDialogs)
     : QWidget(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmTakePicture"));
@@ -139,6 +142,7 @@ TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
     });
 
     buildChart();
+    buildExportMenu(exportDialogs);
     ApplyLanguage();
     CurrentPatientID = patientId;
     FToothPanelPosIndex = 0;
@@ -289,6 +293,13 @@ void TfrmTakePicture::buildChart()
     command(btnTakePicture, "btnTakePicture", "拍摄", QStyle::SP_MediaPlay);
     command(btnImport, "btnImport", "导入", QStyle::SP_DialogOpenButton);
     command(btnExportOne, "btnExportOne", "导出", QStyle::SP_DialogSaveButton);
+    btnExportMore = new QToolButton(RzCommandPanel);
+    btnExportMore->setObjectName(QStringLiteral("btnExportMore"));
+    btnExportMore->setPopupMode(QToolButton::InstantPopup);
+    btnExportMore->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnExportMore->setMinimumSize(96, 28);
+    btnExportMore->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    commands->addWidget(btnExportMore);
     command(btnDeleteOne, "btnDeleteOne", "删除", QStyle::SP_TrashIcon);
     command(btnDeleteAll, "btnDeleteAll", "全删", QStyle::SP_DialogDiscardButton);
     command(btnDoMemo, "btnDoMemo", "备注", QStyle::SP_FileDialogContentsView);
@@ -421,6 +432,65 @@ void TfrmTakePicture::columnChosen(int index)
     btnFocusSink->setFocus();
 }
 
+void TfrmTakePicture::buildExportMenu(ExportDialogs* dialogs)
+{
+    if (!dialogs) {
+        m_ownExportDialogs = std::make_unique<DefaultExportDialogs>();
+        dialogs = m_ownExportDialogs.get();
+    }
+    m_exports = std::make_unique<ExportCommands>(m_data, *dialogs);
+    auto* menu = new QMenu(btnExportMore);
+    menu->setObjectName(QStringLiteral("pmExportMore"));
+    const auto item = [menu](QAction*& a, const char* name) {
+        a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+    };
+    item(pmiExportDicom, "pmiExportDicom");
+    item(pmiExportMany, "pmiExportMany");
+    menu->addSeparator();
+    item(pmiReportPdf, "pmiReportPdf");
+    item(pmiReportPrint, "pmiReportPrint");
+    item(pmiTwoPerPage, "pmiTwoPerPage");
+    item(pmiFourPerPage, "pmiFourPerPage");
+    auto* layouts = new QActionGroup(menu);
+    for (QAction* a : {pmiTwoPerPage, pmiFourPerPage}) {
+        a->setCheckable(true);
+        layouts->addAction(a);
+    }
+    pmiFourPerPage->setChecked(true);
+    btnExportMore->setMenu(menu);
+    applyExportCaptions();
+
+    connect(pmiExportDicom, &QAction::triggered, this, guardedSlot(lcArchive, [this] {
+                asCommand([this] { m_exports->exportDicom(CurrentPatientID, selectedKeys()); });
+            }));
+    connect(pmiExportMany, &QAction::triggered, this, guardedSlot(lcArchive, [this] {
+                asCommand([this] { m_exports->exportMany(CurrentPatientID, selectedKeys()); });
+            }));
+    const auto report = [this](bool toPrinter) {
+        asCommand([this, toPrinter] {
+            m_exports->report(CurrentPatientID, selectedKeys(), pmiTwoPerPage->isChecked() ? 2 : 4,
+                              toPrinter);
+        });
+    };
+    connect(pmiReportPdf, &QAction::triggered, this,
+            guardedSlot(lcArchive, [report] { report(false); }));
+    connect(pmiReportPrint, &QAction::triggered, this,
+            guardedSlot(lcArchive, [report] { report(true); }));
+}
+
+void TfrmTakePicture::applyExportCaptions()
+{
+    const int lang = m_data.FLanguageIndex;
+    btnExportMore->setText(text("archive.export.menu", lang));
+    pmiExportDicom->setText(text("archive.export.dicom", lang));
+    pmiExportMany->setText(text("archive.export.many", lang));
+    pmiReportPdf->setText(text("archive.export.reportPdf", lang));
+    pmiReportPrint->setText(text("archive.export.reportPrint", lang));
+    pmiTwoPerPage->setText(text("archive.export.twoPerPage", lang));
+    pmiFourPerPage->setText(text("archive.export.fourPerPage", lang));
+}
+
 void TfrmTakePicture::ApplyLanguage()
 {
     // Without a known language the caption rows fail: reported once, design captions kept.
@@ -435,6 +505,7 @@ void TfrmTakePicture::ApplyLanguage()
     });
     // The caption rows name the quadrants face to face; keep them true to the chart shown.
     setQuadrantCaptions();
+    applyExportCaptions();
     ShowPatientName();
     const int current = RzDBComboBox1->currentIndex();
     const QSignalBlocker quiet(RzDBComboBox1);

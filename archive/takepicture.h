@@ -19,8 +19,11 @@ class ArchiveSettings;
 class ClientDataSet;
 class DataSetProvider;
 class DefaultPictureDialogs;
+class ExportCommands;
+class ExportDialogs;
 class PictureDialogs;
 class PictureRecords;
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -76,7 +79,7 @@ class TfrmTakePicture : public QWidget, public ImageArchiveWindow
     Q_OBJECT
 public:
     TfrmTakePicture(TdmData& data, int patientId, QWidget* parent = nullptr,
-                    PictureDialogs* dialogs = nullptr);
+                    PictureDialogs* dialogs = nullptr, ExportDialogs* exportDialogs = nullptr);
     ~TfrmTakePicture() override;
 
     void ShowThisPatientImages(int patientId, int positionIndex) override;
@@ -121,6 +124,9 @@ protected:
 
 private:
     void buildChart();
+    // The export control's menu: DICOM, export many, the picture report.
+    void buildExportMenu(ExportDialogs* dialogs);
+    void applyExportCaptions();
     void BuildToothPanelList();
     int columnSetting() const;
     void setQuadrantCaptions();
@@ -169,6 +175,13 @@ private:
     QPushButton* btnTakePicture = nullptr;
     QPushButton* btnImport = nullptr;
     QPushButton* btnExportOne = nullptr;
+    QToolButton* btnExportMore = nullptr;
+    QAction* pmiExportDicom = nullptr;
+    QAction* pmiExportMany = nullptr;
+    QAction* pmiReportPdf = nullptr;
+    QAction* pmiReportPrint = nullptr;
+    QAction* pmiTwoPerPage = nullptr;
+    QAction* pmiFourPerPage = nullptr;
     QPushButton* btnDeleteOne = nullptr;
     QPushButton* btnDeleteAll = nullptr;
     QPushButton* btnDoMemo = nullptr;
@@ -188,6 +201,8 @@ private:
     DataSetProvider* dspToothMark = nullptr;
     std::unique_ptr<DefaultPictureDialogs> m_ownDialogs;
     std::unique_ptr<PictureRecords> m_records;
+    std::unique_ptr<ExportDialogs> m_ownExportDialogs;
+    std::unique_ptr<ExportCommands> m_exports;
     std::unique_ptr<ArchiveSettings> m_settings;
     bool m_shown = false;
 

@@ -386,6 +386,14 @@ int main(int argc, char** argv)
              w->chartPanelPressed(w->toothPanel(16), Qt::LeftButton);
              return w;
          }},
+        {QStringLiteral(".export-menu"),
+         [] {
+             // The export control's menu, taken out of an archive window to stand on its own.
+             TfrmTakePicture archive(*dmData, 90001);
+             auto* menu = archive.findChild<QMenu*>(QStringLiteral("pmExportMore"));
+             menu->setParent(nullptr, Qt::Window);
+             return static_cast<QWidget*>(menu);
+         }},
         {QStringLiteral(".observation-room"),
          [] {
              auto* w = new TfrmTakePicture(*dmData, 0);

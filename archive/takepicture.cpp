@@ -296,9 +296,11 @@ void TfrmTakePicture::buildChart()
     btnExportMore = new QToolButton(RzCommandPanel);
     btnExportMore->setObjectName(QStringLiteral("btnExportMore"));
     btnExportMore->setPopupMode(QToolButton::InstantPopup);
-    btnExportMore->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnExportMore->setMinimumSize(96, 28);
-    btnExportMore->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Shaped like the command buttons around it: full column width, same height.
+    btnExportMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnExportMore->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnExportMore->setMinimumSize(96, 40);
+    btnExportMore->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     commands->addWidget(btnExportMore);
     command(btnDeleteOne, "btnDeleteOne", "删除", QStyle::SP_TrashIcon);
     command(btnDeleteAll, "btnDeleteAll", "全删", QStyle::SP_DialogDiscardButton);

@@ -89,6 +89,9 @@ bool looksLikeDiskFull(const QString& text)
            text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
 }
 
+// Pages of cache for a scratch restore (16 KB pages: 128 MB).
+constexpr int kScratchPageBuffers = 8192;
+
 // Builds a service parameter buffer.
 class Spb
 {
@@ -578,7 +581,7 @@ void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const S
 }
 
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line)
+                    const ServiceLine& line, int pageBuffers)
 {
     Service service(target);
     Spb request(isc_action_svc_restore);
@@ -586,6 +589,8 @@ void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
         .text(isc_spb_dbname, target.database, true)
         .number(isc_spb_options, isc_spb_res_create)
         .byte(isc_spb_verbose);
+    if (pageBuffers > 0)
+        request.number(isc_spb_res_buffers, quint32(pageBuffers));
     service.run(request, line);
 }
 
@@ -797,16 +802,28 @@ DatabaseFacts restoreBackup(const QString& backupFile, const DatabaseAddress& ta
     const QString file = scratch.filePath(QStringLiteral("restore.fdb"));
     const DatabaseAddress restored = targetIn.other(file);
     try {
+        // A scratch copy restores faster with a larger page cache; the setting stays in the
+        // file, so a database restored to be used keeps the engine's default.
         serviceRestore(restored, backupFile,
                        fileGrowth(phase(progress, 10, 70), file,
                                   qMax(record.databaseSize, QFileInfo(backupFile).size()),
-                                  QStringLiteral("restoring")));
+                                  QStringLiteral("restoring")),
+                       verifying ? kScratchPageBuffers : 0);
         if (progress && !progress(70, QStringLiteral("validating")))
             throw BackupCancelled{};
+        // The restored copy's facts are read while the engine validates it.
+        std::atomic<bool> stopReading = false;
+        std::future<DatabaseFacts> reading =
+            std::async(std::launch::async, [&] { return readFacts(restored, &stopReading); });
+        const auto finishReading = qScopeGuard([&] {
+            stopReading = true;
+            if (reading.valid())
+                reading.wait();
+        });
         serviceValidate(restored);
         if (progress && !progress(85, QStringLiteral("comparing")))
             throw BackupCancelled{};
-        const DatabaseFacts facts = readDatabaseFacts(restored);
+        const DatabaseFacts facts = reading.get();
         if (!verifying && recorded)
             if (const QString diff = facts.differenceFrom(record.facts); !diff.isEmpty())
                 throw BackupError(

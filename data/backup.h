@@ -83,8 +83,9 @@ struct BackupCancelled
 {
 };
 void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const ServiceLine& line);
+// pageBuffers > 0: the restored database's page cache (kept in its header).
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line);
+                    const ServiceLine& line, int pageBuffers = 0);
 // Throws when the validation reports an error; returns its report otherwise.
 QString serviceValidate(const DatabaseAddress& db, const ServiceLine& line = {});
 

@@ -123,6 +123,15 @@ int run(const QStringList& args)
         }
     }
     const DatabaseAddress target = addressOf(args[2]);
+    if (target.database.isEmpty())
+        return 1;
+    // The new file is made here; a server's database is restored on the server machine.
+    if (!target.host.isEmpty()) {
+        err() << "restore into a new file on this machine; to restore a server's database, "
+                 "run scripts/restore on the server machine"
+              << Qt::endl;
+        return 2;
+    }
     if (!prepare(target))
         return 1;
     try {

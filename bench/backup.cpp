@@ -50,12 +50,16 @@ int main(int argc, char** argv)
     QFile::remove(dir.filePath(QStringLiteral("copy.fdb")));
 
     double backupMs = 0;
+    // Where the time goes: each phase from its first progress report to the next one's.
+    QList<QPair<QString, qint64>> phases;
     t.restart();
     const BackupOutcome r =
         makeBackup(DatabaseAddress::embedded(path), dir.filePath(QStringLiteral("backups")),
                    QDateTime::currentDateTime(), dbSize, [&](int, const QString& what) {
                        if (backupMs == 0 && what == QLatin1String("checking the backup"))
                            backupMs = t.elapsed();
+                       if (phases.isEmpty() || phases.last().first != what)
+                           phases.append({what, t.elapsed()});
                        return true;
                    });
     const double totalMs = t.elapsed();
@@ -69,5 +73,11 @@ int main(int argc, char** argv)
     std::printf("copy_ms: %.0f ms\n", copyMs);
     std::printf("backup_vs_copy_ratio: %.2f x\n", totalMs / copyMs);
     std::printf("backup_size_ratio: %.3f x\n", double(r.entry.size) / dbSize);
+    phases.append({QStringLiteral("end"), qint64(totalMs)});
+    for (int i = 0; i + 1 < phases.size(); ++i)
+        std::printf(
+            "phase_%s_ms: %lld ms\n",
+            qPrintable(QString(phases[i].first).replace(QLatin1Char(' '), QLatin1Char('_'))),
+            phases[i + 1].second - phases[i].second);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "logging.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +20,14 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
+#include <future>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ibase.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +41,34 @@ const struct
 } pictureTables[] = {
     {"T_TOOTH", "FBIGIMAGE, FSMALLIMAGE"},
     {"T_PATIENT", "FPICTURE"},
+};
+
+// SHA-256 through libcrypto, which uses the processor's SHA instructions: several times
+// faster than QCryptographicHash over a database's worth of pictures.
+class Sha256
+{
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new())
+    {
+        if (!m_ctx || !EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr))
+            throw BackupError(QStringLiteral("SHA-256 is not available"));
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(QByteArrayView bytes) { EVP_DigestUpdate(m_ctx, bytes.data(), bytes.size()); }
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(m_ctx, digest, &size);
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
 };
 
 QString statusText(const ISC_STATUS* status)
@@ -57,6 +88,9 @@ bool looksLikeDiskFull(const QString& text)
            text.contains(QLatin1String("disk space exhausted"), Qt::CaseInsensitive) ||
            text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
 }
+
+// Pages of cache for a scratch restore (16 KB pages: 128 MB).
+constexpr int kScratchPageBuffers = 8192;
 
 // Builds a service parameter buffer.
 class Spb
@@ -192,7 +226,7 @@ QString sha256OfFile(const QString& path, const std::function<bool()>& goOn = {}
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw BackupError(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(chunk.data(), chunk.size());
@@ -204,7 +238,7 @@ QString sha256OfFile(const QString& path, const std::function<bool()>& goOn = {}
         if (goOn && !goOn())
             throw BackupCancelled{};
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hex();
 }
 
 // A folder of this user (or root) that no one else may write; made 0700 when missing.
@@ -320,6 +354,19 @@ QString DatabaseAddress::connectString() const
                 : QStringLiteral("%1:%2").arg(host, database);
 }
 
+DatabaseAddress DatabaseAddress::of(const DatabaseLocation& location)
+{
+    if (!location.isServer())
+        return embedded(location.database);
+    DatabaseAddress a;
+    a.host = location.host;
+    a.port = location.port;
+    a.database = location.database;
+    a.user = location.user;
+    a.password = location.password;
+    return a;
+}
+
 DatabaseAddress DatabaseAddress::other(const QString& name) const
 {
     DatabaseAddress a = *this;
@@ -380,10 +427,13 @@ DatabaseFacts DatabaseFacts::fromJson(const QJsonObject& o)
     return f;
 }
 
-DatabaseFacts readDatabaseFacts(const DatabaseAddress& address)
+namespace {
+
+// Runs body on a connection of its own to address, in one read transaction; a failure names
+// the database.
+template <class Body> void withConnection(const DatabaseAddress& address, const Body& body)
 {
     const QString name = QStringLiteral("facts-%1").arg(QUuid::createUuid().toString());
-    DatabaseFacts facts;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(address.connectString());
@@ -398,9 +448,45 @@ DatabaseFacts readDatabaseFacts(const DatabaseAddress& address)
         };
         if (!db.open())
             throw fail(db.lastError());
-        db.transaction(); // one snapshot for every count and picture
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
+        db.transaction();
+        try {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            body(q, fail);
+            q.finish();
+        } catch (...) {
+            db.close();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+qint64 databaseSize(const DatabaseAddress& address)
+{
+    qint64 size = 0;
+    withConnection(address, [&](QSqlQuery& q, const auto& fail) {
+        if (!q.exec(QStringLiteral("select mon$page_size * mon$pages from mon$database")) ||
+            !q.next())
+            throw fail(q.lastError());
+        size = q.value(0).toLongLong();
+    });
+    return size;
+}
+
+namespace {
+
+// The facts, read until stop is set (then BackupCancelled).
+DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>* stop)
+{
+    DatabaseFacts facts;
+    // One snapshot for every count and picture.
+    withConnection(address, [&](QSqlQuery& q, const auto& fail) {
         if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
                                    "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
             throw fail(q.lastError());
@@ -415,7 +501,7 @@ DatabaseFacts readDatabaseFacts(const DatabaseAddress& address)
                 throw fail(q.lastError());
             facts.rowCounts[t] = q.value(0).toLongLong();
         }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         for (const auto& p : pictureTables) {
             if (!tables.contains(QLatin1String(p.table)))
                 continue;
@@ -438,15 +524,48 @@ DatabaseFacts readDatabaseFacts(const DatabaseAddress& address)
                     hash.addData(head);
                     hash.addData(bytes);
                 }
+                if (stop && *stop)
+                    throw BackupCancelled{};
             }
         }
-        facts.pictureChecksum = QString::fromLatin1(hash.result().toHex());
-        q.finish();
-        db.rollback();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+        facts.pictureChecksum = hash.hex();
+    });
     return facts;
+}
+
+// Every committed change leaves a trace here without reading a picture: a table's row count
+// and a sum over its rows of a hash of where each row lies and which transaction wrote it (an
+// update writes a new version, so its transaction number changes).
+QMap<QString, QString> changeFingerprint(const DatabaseAddress& address)
+{
+    QMap<QString, QString> print;
+    withConnection(address, [&](QSqlQuery& q, const auto& fail) {
+        if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
+            throw fail(q.lastError());
+        QStringList tables;
+        while (q.next())
+            tables << q.value(0).toString();
+        for (const QString& t : tables) {
+            QString quoted = t;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            if (!q.exec(QStringLiteral("select count(*), sum(bin_and(hash(rdb$db_key || '/' || "
+                                       "rdb$record_version), 4294967295)) from \"%1\"")
+                            .arg(quoted)) ||
+                !q.next())
+                throw fail(q.lastError());
+            print[t] =
+                QStringLiteral("%1/%2").arg(q.value(0).toLongLong()).arg(q.value(1).toLongLong());
+        }
+    });
+    return print;
+}
+
+} // namespace
+
+DatabaseFacts readDatabaseFacts(const DatabaseAddress& address)
+{
+    return readFacts(address, nullptr);
 }
 
 void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const ServiceLine& line)
@@ -455,12 +574,14 @@ void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const S
     Spb request(isc_action_svc_backup);
     request.text(isc_spb_dbname, db.database, true)
         .text(isc_spb_bkp_file, backupFile, true)
+        // Collecting garbage is the sweep's work; here it only slows the backup down.
+        .number(isc_spb_options, isc_spb_bkp_no_garbage_collect)
         .byte(isc_spb_verbose);
     service.run(request, line);
 }
 
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line)
+                    const ServiceLine& line, int pageBuffers)
 {
     Service service(target);
     Spb request(isc_action_svc_restore);
@@ -468,6 +589,8 @@ void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
         .text(isc_spb_dbname, target.database, true)
         .number(isc_spb_options, isc_spb_res_create)
         .byte(isc_spb_verbose);
+    if (pageBuffers > 0)
+        request.number(isc_spb_res_buffers, quint32(pageBuffers));
     service.run(request, line);
 }
 
@@ -547,11 +670,28 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
                               true);
         if (progress && !progress(0, QStringLiteral("reading the database")))
             throw BackupCancelled{};
-        const DatabaseFacts source = readDatabaseFacts(db);
-
+        // The source's facts are read while the engine writes the backup; a change committed
+        // in between shows in the fingerprint taken before and after both.
+        const QMap<QString, QString> before = changeFingerprint(db);
+        std::atomic<bool> stopReading = false;
+        std::future<DatabaseFacts> reading =
+            std::async(std::launch::async, [&] { return readFacts(db, &stopReading); });
+        const auto finishReading = qScopeGuard([&] {
+            stopReading = true;
+            if (reading.valid())
+                reading.wait();
+        });
         serviceBackup(db, partial,
                       fileGrowth(phase(progress, 5, 45), partial, databaseSize,
                                  QStringLiteral("writing the backup")));
+        if (!QFileInfo::exists(partial))
+            throw BackupError(QStringLiteral("the server wrote the backup into %1 on its own "
+                                             "machine, which this computer does not see under "
+                                             "that name; choose a folder both see at the same "
+                                             "path, or back up on the server machine")
+                                  .arg(folder));
+        const DatabaseFacts source = reading.get();
+        const bool changed = changeFingerprint(db) != before;
         // Nothing else may write the backup between here and its record.
         QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
@@ -563,16 +703,25 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
         QString failure;
         try {
             const BackupProgress check = phase(progress, 45, 100);
-            e.fileChecksum = sha256OfFile(partial, [&] {
-                return !progress || check(0, QStringLiteral("checking the backup"));
+            if (!check(0, QStringLiteral("checking the backup")))
+                throw BackupCancelled{};
+            // The file's checksum is taken while the engine restores it: both read the same
+            // bytes, mostly from the page cache.
+            std::atomic<bool> stopHashing = false;
+            std::future<QString> hashing = std::async(std::launch::async, [&] {
+                return sha256OfFile(partial, [&] { return !stopHashing; });
             });
+            const auto finishHashing = qScopeGuard([&] {
+                stopHashing = true;
+                if (hashing.valid())
+                    hashing.wait();
+            });
+            if (changed)
+                throw BackupError(
+                    QStringLiteral("the database changed while it was backed up; back up again"));
             e.facts = restoreBackup(partial, db.other({}), check);
-            if (const QString changed = readDatabaseFacts(db).differenceFrom(source);
-                !changed.isEmpty())
-                failure = QStringLiteral("the database changed while it was backed up (%1); "
-                                         "back up again")
-                              .arg(changed);
-            else if (const QString diff = e.facts.differenceFrom(source); !diff.isEmpty())
+            e.fileChecksum = hashing.get();
+            if (const QString diff = e.facts.differenceFrom(source); !diff.isEmpty())
                 failure = QStringLiteral("the restored backup differs: %1").arg(diff);
         } catch (const BackupError& err) {
             if (err.diskFull())
@@ -653,16 +802,28 @@ DatabaseFacts restoreBackup(const QString& backupFile, const DatabaseAddress& ta
     const QString file = scratch.filePath(QStringLiteral("restore.fdb"));
     const DatabaseAddress restored = targetIn.other(file);
     try {
+        // A scratch copy restores faster with a larger page cache; the setting stays in the
+        // file, so a database restored to be used keeps the engine's default.
         serviceRestore(restored, backupFile,
                        fileGrowth(phase(progress, 10, 70), file,
                                   qMax(record.databaseSize, QFileInfo(backupFile).size()),
-                                  QStringLiteral("restoring")));
+                                  QStringLiteral("restoring")),
+                       verifying ? kScratchPageBuffers : 0);
         if (progress && !progress(70, QStringLiteral("validating")))
             throw BackupCancelled{};
+        // The restored copy's facts are read while the engine validates it.
+        std::atomic<bool> stopReading = false;
+        std::future<DatabaseFacts> reading =
+            std::async(std::launch::async, [&] { return readFacts(restored, &stopReading); });
+        const auto finishReading = qScopeGuard([&] {
+            stopReading = true;
+            if (reading.valid())
+                reading.wait();
+        });
         serviceValidate(restored);
         if (progress && !progress(85, QStringLiteral("comparing")))
             throw BackupCancelled{};
-        const DatabaseFacts facts = readDatabaseFacts(restored);
+        const DatabaseFacts facts = reading.get();
         if (!verifying && recorded)
             if (const QString diff = facts.differenceFrom(record.facts); !diff.isEmpty())
                 throw BackupError(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databaselocation.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -24,6 +26,8 @@ struct DatabaseAddress
     QString password = QStringLiteral("plumtrees");
 
     static DatabaseAddress embedded(const QString& path);
+    // The program's connection: an embedded file, or a server with the practice user.
+    static DatabaseAddress of(const DatabaseLocation& location);
     QString serviceManager() const;
     QString connectString() const;
     // The same engine and credentials, another database.
@@ -61,6 +65,10 @@ private:
     bool m_diskFull;
 };
 
+// The database's size in bytes as its engine sees it (pages times page size). Throws
+// BackupError.
+qint64 databaseSize(const DatabaseAddress& db);
+
 // Reads every user table's row count and the pictures' checksum in one transaction. Throws
 // BackupError.
 DatabaseFacts readDatabaseFacts(const DatabaseAddress& db);
@@ -75,8 +83,9 @@ struct BackupCancelled
 {
 };
 void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const ServiceLine& line);
+// pageBuffers > 0: the restored database's page cache (kept in its header).
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line);
+                    const ServiceLine& line, int pageBuffers = 0);
 // Throws when the validation reports an error; returns its report otherwise.
 QString serviceValidate(const DatabaseAddress& db, const ServiceLine& line = {});
 
@@ -119,6 +128,9 @@ struct BackupOutcome
     BackupEntry entry; // Verified and Failed
 };
 
+// With a server, folder is a path on the server machine: the server writes the backup and
+// restores its scratch copy there, and this process reads the same path (the server machine
+// itself, or a folder mounted at the same path), so it can check and record the backup.
 // Backs db up into folder (made private when missing), verifies the backup by restoring it
 // into a scratch file, validating that and comparing its facts with db's, and records the
 // result; a verified one then rotates the folder. A failed backup is kept aside as failed; a

@@ -134,6 +134,22 @@ const Entry kTexts[] = {
     {"shell.backup.notClosed", "有窗口未关闭，恢复已取消，当前数据库保持不变。",
      "A window stayed open: the restore was abandoned and the current database is unchanged.",
      DesignText},
+    {"shell.backup.serverFolder",
+     "数据库在服务器 %1 上：备份文件夹是服务器上的文件夹（按服务器上的路径填写），由服务器写入，"
+     "本机也必须能以同一路径看到它（在服务器上运行本程序，或以相同路径挂载该文件夹）。",
+     "The database is on the server %1: the backup folder is a folder on the server machine "
+     "(its path there); the server writes into it, and this computer must see it under the same "
+     "path (run the program on the server machine, or mount the folder at the same path).",
+     DesignText},
+    {"shell.backup.serverRestore",
+     "数据库在服务器 %1 "
+     "上，其他工作站可能正在使用，不能从这里恢复。请在服务器上恢复：关闭所有工作站，"
+     "运行 scripts/restore 备份文件 新文件，停止服务器，用新文件替换数据库文件后再启动服务器。",
+     "The database is on the server %1, where other workstations may be connected: it cannot "
+     "be restored from here. Restore it on the server: close every workstation, run "
+     "scripts/restore BACKUP NEWFILE there, stop the server, put the new file in the place of "
+     "the database file and start the server again.",
+     DesignText},
     {"shell.backup.atQuit", "正在备份数据库...", "Backing up the database...", DesignText},
 
     // --- records -------------------------------------------------------------------------

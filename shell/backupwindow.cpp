@@ -50,6 +50,22 @@ QString outcomeMessage(const BackupOutcome& r, int language)
     return text("shell.backup.error", language).arg(r.message);
 }
 
+// The database the program is connected to and its size now.
+DatabaseAddress programDatabase(const TdmData& data, qint64* size)
+{
+    const DatabaseAddress address = DatabaseAddress::of(data.location());
+    *size = address.host.isEmpty() ? QFileInfo(address.database).size() : 0;
+    if (!address.host.isEmpty()) {
+        try {
+            *size = databaseSize(address);
+        } catch (const BackupError& e) {
+            // The backup itself names a lost server; only the recorded size is missing.
+            qCWarning(lcShell).noquote() << "database size unknown:" << e.message();
+        }
+    }
+    return address;
+}
+
 } // namespace
 
 TfrmBackup::TfrmBackup(TdmData& data, BackupSettings settings, QWidget* parent)
@@ -74,6 +90,9 @@ TfrmBackup::TfrmBackup(TdmData& data, BackupSettings settings, QWidget* parent)
     edtFolder = makeNamed<QLineEdit>(this, "edtFolder");
     edtFolder->setText(m_settings.folder);
     btnChooseFolder = makeButton(this, "btnChooseFolder", QStringLiteral("选择..."));
+    lblServerFolder = makeNamed<QLabel>(this, "lblServerFolder");
+    lblServerFolder->setWordWrap(true);
+    lblServerFolder->setVisible(m_data.location().isServer());
     btnRestore = makeButton(this, "btnRestore", QStringLiteral("恢复"));
     btnClose = makeButton(this, "btnClose", QStringLiteral("关闭"));
 
@@ -83,17 +102,18 @@ TfrmBackup::TfrmBackup(TdmData& data, BackupSettings settings, QWidget* parent)
     folderRow->addWidget(edtFolder, 1);
     folderRow->addWidget(btnChooseFolder);
     grid->addLayout(folderRow, 0, 0);
-    grid->addWidget(lvBackups, 1, 0);
+    grid->addWidget(lblServerFolder, 1, 0);
+    grid->addWidget(lvBackups, 2, 0);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(btnBackupNow);
     progressRow->addWidget(pbBackup, 1);
     progressRow->addWidget(btnCancelBackup);
-    grid->addLayout(progressRow, 2, 0);
+    grid->addLayout(progressRow, 3, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnRestore);
     buttons->addWidget(btnClose);
-    grid->addLayout(buttons, 3, 0);
+    grid->addLayout(buttons, 4, 0);
 
     connect(btnBackupNow, &QPushButton::clicked, this,
             guardedSlot(lcShell, this, &TfrmBackup::btnBackupNowClick));
@@ -134,6 +154,8 @@ void TfrmBackup::applyLanguage()
     set(btnBackupNow, "shell.backup.backupNow");
     set(btnCancelBackup, "shell.backup.cancel");
     set(lblFolder, "shell.backup.folder");
+    if (const QString s = t("shell.backup.serverFolder"); !s.isEmpty())
+        lblServerFolder->setText(s.arg(m_data.location().serverName()));
     set(btnChooseFolder, "shell.backup.chooseFolder");
     set(btnRestore, "shell.backup.restore");
     set(btnClose, "shell.backup.close");
@@ -180,9 +202,10 @@ BackupOutcome TfrmBackup::backUp(bool rotate)
     setBusy(true);
     pbBackup->setValue(0);
     // The window stays answerable (cancel) while the engine works.
+    qint64 size = 0;
+    const DatabaseAddress address = programDatabase(m_data, &size);
     const BackupOutcome r = makeBackup(
-        DatabaseAddress::embedded(m_data.databasePath()), m_settings.folder,
-        QDateTime::currentDateTime(), QFileInfo(m_data.databasePath()).size(),
+        address, m_settings.folder, QDateTime::currentDateTime(), size,
         [this](int percent, const QString&) {
             pbBackup->setValue(percent);
             QCoreApplication::processEvents();
@@ -211,6 +234,11 @@ void TfrmBackup::btnRestoreClick()
     const int row = lvBackups->currentRow();
     if (row < 0 || row >= m_backups.size() || m_backups[row].state != BackupState::Verified) {
         ShowInfo(t("shell.backup.selectVerified"));
+        return;
+    }
+    // Other workstations may be working in a server's database: it is restored there.
+    if (m_data.location().isServer()) {
+        ShowError(t("shell.backup.serverRestore").arg(m_data.location().serverName()));
         return;
     }
     const BackupEntry chosen = m_backups[row];
@@ -280,13 +308,14 @@ BackupOutcome::Kind backupAtQuit(TdmData& data, const BackupSettings& settings,
     progress.setObjectName(QStringLiteral("frmBackupAtQuit"));
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::ApplicationModal);
+    qint64 size = 0;
+    const DatabaseAddress address = programDatabase(data, &size);
     const BackupOutcome r =
-        makeBackup(DatabaseAddress::embedded(data.databasePath()), settings.folder, now,
-                   QFileInfo(data.databasePath()).size(), [&progress](int percent, const QString&) {
-                       progress.setValue(percent);
-                       QCoreApplication::processEvents();
-                       return !progress.wasCanceled();
-                   });
+        makeBackup(address, settings.folder, now, size, [&progress](int percent, const QString&) {
+            progress.setValue(percent);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
     progress.close();
     if (r.kind != BackupOutcome::Verified && r.kind != BackupOutcome::Cancelled)
         ShowError(outcomeMessage(r, language));

@@ -52,6 +52,7 @@ private:
     QPushButton* btnCancelBackup = nullptr;
     QProgressBar* pbBackup = nullptr;
     QLabel* lblFolder = nullptr;
+    QLabel* lblServerFolder = nullptr; // the rule for a server's folder; hidden for a file
     QLineEdit* edtFolder = nullptr;
     QPushButton* btnChooseFolder = nullptr;
     QPushButton* btnRestore = nullptr;

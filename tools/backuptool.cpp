@@ -2,6 +2,7 @@
 // The command line's way to the program's backups (scripts/backup, scripts/restore): the same
 // engine, verification and records as the program's own.
 #include "backup.h"
+#include "databasesettings.h"
 #include "firebirdenv.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,19 @@ QTextStream& err()
     return s;
 }
 
-// DATABASE: a file path, or host/port:alias for a server (user and password from
-// QB_DB_USER/QB_DB_PASSWORD when set).
+// DATABASE: "settings" (the program's own database settings: quillbrook.conf, else the
+// embedded file beside the program), a file path, or host/port:alias for a server (user and
+// password from QB_DB_USER/QB_DB_PASSWORD when set). Empty database: refused, said on stderr.
 DatabaseAddress addressOf(const QString& spec)
 {
+    if (spec == QLatin1String("settings")) {
+        const DatabaseSettings chosen = chooseDatabase();
+        if (chosen.refused()) {
+            err() << chosen.refusal << Qt::endl;
+            return {};
+        }
+        return DatabaseAddress::of(chosen.location);
+    }
     DatabaseAddress a;
     const int colon = spec.indexOf(QLatin1Char(':'));
     if (colon > 0 && !QFileInfo::exists(spec)) {
@@ -71,20 +81,30 @@ int run(const QStringList& args)
     QTextStream out(stdout);
     if (args.size() != 3 ||
         (args[0] != QLatin1String("backup") && args[0] != QLatin1String("restore"))) {
-        err() << "usage: backuptool backup DATABASE FOLDER | backuptool restore BACKUP TARGET"
+        err() << "usage: backuptool backup DATABASE FOLDER | backuptool restore BACKUP TARGET\n"
+                 "DATABASE: a database file, \"settings\" (the program's database settings, "
+                 "e.g. a practice server), or host/port:alias with QB_DB_USER and "
+                 "QB_DB_PASSWORD. With a server, FOLDER is a folder on the server machine "
+                 "that this computer sees under the same path."
               << Qt::endl;
         return 2;
     }
     if (args[0] == QLatin1String("backup")) {
         const DatabaseAddress db = addressOf(args[1]);
-        if (!prepare(db))
+        if (db.database.isEmpty() || !prepare(db))
             return 1;
         if (db.host.isEmpty() && !QFileInfo(db.database).isFile()) {
             err() << db.database << " is not a database file" << Qt::endl;
             return 1;
         }
-        const BackupOutcome r = makeBackup(db, args[2], QDateTime::currentDateTime(),
-                                           db.host.isEmpty() ? QFileInfo(db.database).size() : 0);
+        qint64 size = 0;
+        try {
+            size = db.host.isEmpty() ? QFileInfo(db.database).size() : databaseSize(db);
+        } catch (const BackupError& e) {
+            err() << "backup failed: " << e.message() << Qt::endl;
+            return 1;
+        }
+        const BackupOutcome r = makeBackup(db, args[2], QDateTime::currentDateTime(), size);
         switch (r.kind) {
         case BackupOutcome::Verified:
             out << "verified " << r.entry.file << "\n" << r.message << Qt::endl;
@@ -103,6 +123,15 @@ int run(const QStringList& args)
         }
     }
     const DatabaseAddress target = addressOf(args[2]);
+    if (target.database.isEmpty())
+        return 1;
+    // The new file is made here; a server's database is restored on the server machine.
+    if (!target.host.isEmpty()) {
+        err() << "restore into a new file on this machine; to restore a server's database, "
+                 "run scripts/restore on the server machine"
+              << Qt::endl;
+        return 2;
+    }
     if (!prepare(target))
         return 1;
     try {

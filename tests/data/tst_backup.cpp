@@ -104,6 +104,34 @@ BackupEntry entryAt(const QDateTime& taken, BackupState state = BackupState::Ver
 
 const QDateTime kNoon(QDate(2026, 12, 12), QTime(12, 0));
 
+// Two patients with a picture each, written through a connection to the server.
+void addPictures(const DatabaseAddress& server)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(server.connectString());
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        for (int p = 1; p <= 2; ++p) {
+            q.prepare(QStringLiteral("insert into t_patient (FInterID, FName) values (?, ?)"));
+            q.addBindValue(p);
+            q.addBindValue(QStringLiteral("Patient %1").arg(p));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            q.prepare(QStringLiteral(
+                "insert into t_tooth (FInterID, FPatientID, FBigImage) values (?, ?, ?)"));
+            q.addBindValue(p);
+            q.addBindValue(p);
+            q.addBindValue(QByteArray(300000, char('a' + p)));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -160,6 +188,37 @@ private slots:
         QCOMPARE(listed[0].state, BackupState::Failed);
         QVERIFY(listed[0].file.endsWith(QLatin1String(".failed.fbk")));
         QVERIFY(backupDue(listed, kNoon));
+    }
+
+    // A write committed while the backup runs (the source's facts are read meanwhile) makes it
+    // fail, whichever snapshot saw it; an edited picture changes no count and no key.
+    void changeDuringBackupFails_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("picture edited") << "update t_tooth set FBigImage = FSmallImage "
+                                           "where FInterID = 2";
+        QTest::newRow("patient added") << "insert into t_patient (FInterID, FName) values (9, 'x')";
+        QTest::newRow("patient renamed") << "update t_patient set FName = 'y' where FInterID = 1";
+    }
+    void changeDuringBackupFails()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        PracticeDatabase db(dir, 2, 2, 100000);
+        const QString folder = dir.filePath(QStringLiteral("backups"));
+        bool written = false;
+        const BackupOutcome r =
+            makeBackup(db.address(), folder, kNoon, 0, [&](int, const QString& what) {
+                if (!written && what == QLatin1String("writing the backup")) {
+                    written = true;
+                    db.exec(sql.toLatin1().constData());
+                }
+                return true;
+            });
+        QVERIFY(written);
+        QCOMPARE(r.kind, BackupOutcome::Failed);
+        QVERIFY2(r.message.contains(QLatin1String("changed while")), qPrintable(r.message));
+        QVERIFY(backupDue(listBackups(folder), kNoon));
     }
 
     void restoreRefusesADamagedBackup()
@@ -247,6 +306,88 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(r.kind, BackupOutcome::Cancelled);
         QCOMPARE(folderEntries(folder), QStringList());
+    }
+
+    // A server writes the backup and restores its scratch copy into the folder with the
+    // practice user's rights; here the server runs on this machine and sees the same paths.
+    void serverBackup_data()
+    {
+        QTest::addColumn<bool>("damage");
+        QTest::newRow("intact") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void serverBackup()
+    {
+        QFETCH(bool, damage);
+        PrivateServer server;
+        QVERIFY2(server.location().isServer(), qPrintable(server.log()));
+        const DatabaseAddress db = DatabaseAddress::of(server.location());
+        QCOMPARE(db.user, QStringLiteral("PRACTICE"));
+        addPictures(db);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("backups"));
+        const BackupOutcome r =
+            makeBackup(db, folder, kNoon, databaseSize(db), [&](int, const QString& what) {
+                if (damage && what == QLatin1String("checking the backup"))
+                    flipMiddle(QDir(folder).filePath(
+                        QStringLiteral("quillbrook-20261212-120000.fbk.partial")));
+                return true;
+            });
+        const QList<BackupEntry> listed = listBackups(folder);
+        QCOMPARE(listed.size(), 1);
+        if (damage) {
+            QCOMPARE(r.kind, BackupOutcome::Failed);
+            QCOMPARE(listed[0].state, BackupState::Failed);
+            return;
+        }
+        QVERIFY2(r.kind == BackupOutcome::Verified, qPrintable(r.message));
+        QCOMPARE(listed[0].state, BackupState::Verified);
+        const DatabaseFacts facts = readDatabaseFacts(db);
+        QCOMPARE(r.entry.facts, facts);
+        QCOMPARE(facts.pictures, 2);
+        QVERIFY(listed[0].databaseSize > 0);
+        QCOMPARE(folderEntries(folder),
+                 (QStringList{QStringLiteral("quillbrook-20261212-120000.fbk"),
+                              QStringLiteral("quillbrook-20261212-120000.fbk.json")}));
+    }
+
+    // The script reads the server from the program's settings file, as a workstation has it.
+    void scriptBacksUpTheServerOfTheSettings()
+    {
+        PrivateServer server;
+        QVERIFY2(server.location().isServer(), qPrintable(server.log()));
+        addPictures(DatabaseAddress::of(server.location()));
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/quillbrook")));
+        const DatabaseLocation l = server.location();
+        QFile conf(config + QStringLiteral("/quillbrook/quillbrook.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        QVERIFY(conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        conf.write(QStringLiteral("[database]\nhost=%1\nport=%2\ndatabase=%3\nuser=%4\n"
+                                  "password=%5\n")
+                       .arg(l.host)
+                       .arg(l.port)
+                       .arg(l.database, l.user, l.password)
+                       .toUtf8());
+        conf.close();
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const auto restoreEnv = qScopeGuard([&] {
+            if (previous.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", previous);
+        });
+        QString out;
+        const QString folder = dir.filePath(QStringLiteral("backups"));
+        QCOMPARE(runScript(QStringLiteral("backup"), {QStringLiteral("settings"), folder}, &out),
+                 0);
+        QVERIFY2(out.contains(QLatin1String("T_PATIENT: 2 rows")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("pictures: 2, SHA-256 ")), qPrintable(out));
+        const QList<BackupEntry> listed = listBackups(folder);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0].state, BackupState::Verified);
     }
 
     void scriptBackupPrintsWhatItVerified()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -208,6 +209,37 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("refuse.fdb.restored*")}),
                  QStringList());
         QVERIFY(!patientIsBack(data));
+    }
+
+    // Other workstations may be working in a server's database: the window backs it up but
+    // sends a restore to the server machine, and says how.
+    void serverIsBackedUpButRestoredOnTheServer()
+    {
+        PrivateServer server;
+        QVERIFY2(server.location().isServer(), qPrintable(server.log()));
+        AnsweringPresenter boxes;
+        TdmData data(server.location());
+        QVERIFY(data.isConnected());
+        data.FLanguageIndex = 2;
+        TfrmBackup window(data, settingsIn(QStringLiteral("server")));
+        QVERIFY(!child<QLabel>(window, "lblServerFolder")->isHidden());
+        QVERIFY(child<QLabel>(window, "lblServerFolder")->text().contains(QLatin1String("server")));
+        child<QPushButton>(window, "btnBackupNow")->click();
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY2(boxes.shown[0].kind == MessageRequest::Info, qPrintable(boxes.texts().join('|')));
+        QCOMPARE(window.backups().size(), 1);
+        QCOMPARE(window.backups()[0].state, BackupState::Verified);
+        QVERIFY(window.backups()[0].databaseSize > 0);
+
+        child<QTableWidget>(window, "lvBackups")->selectRow(0);
+        boxes.answers = {QMessageBox::Yes};
+        child<QPushButton>(window, "btnRestore")->click();
+        QCOMPARE(boxes.shown.size(), 2);
+        QCOMPARE(boxes.shown[1].kind, MessageRequest::Error);
+        QVERIFY2(boxes.shown[1].text.contains(QLatin1String("scripts/restore")),
+                 qPrintable(boxes.shown[1].text));
+        QVERIFY(window.restoredFile().isEmpty());
+        QCOMPARE(window.backups().size(), 1); // no safety backup was made
     }
 
     void backupAtQuitWhenDue()

@@ -80,9 +80,20 @@ void refuseImport(const char* message, const QString& path, const char* reason, 
 
 } // namespace
 
+QStringList PictureDialogs::openPictureFiles(const QString& filter)
+{
+    const QString path = openPictureFile(filter);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
 QString DefaultPictureDialogs::openPictureFile(const QString& filter)
 {
     return QFileDialog::getOpenFileName(nullptr, QString(), QString(), fileDialogFilter(filter));
+}
+
+QStringList DefaultPictureDialogs::openPictureFiles(const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(nullptr, QString(), QString(), fileDialogFilter(filter));
 }
 
 QString DefaultPictureDialogs::savePictureFile(const QString& filter)
@@ -120,37 +131,64 @@ void PictureRecords::configureProvider(DataSetProvider& provider)
 int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
                                     const QString& fileExt, const QByteArray& smallImage)
 {
+    return storeNewPicture(m_data, m_images, patientId, bigImage, fileExt, smallImage);
+}
+
+int PictureRecords::storeNewPicture(TdmData& data, ClientDataSet& images, int patientId,
+                                    const QByteArray& bigImage, const QString& fileExt,
+                                    const QByteArray& smallImage, int tooth)
+{
     // The row was never stored when an attempt fails: it must not linger as a pending
     // insertion, nor be doubled by the next attempt.
-    const auto dropPending = [this] {
-        if (m_images.isActive())
-            m_images.cancelUpdates();
+    const auto dropPending = [&images] {
+        if (images.isActive())
+            images.cancelUpdates();
     };
+    const int quadrant = QuadrantOfTooth(tooth);
     return retriedWrite(
-        m_data,
+        data,
         [&] {
             // The counter holds the next free key; it moves only together with a stored row.
-            const int key = m_data.takeCounterKey(
+            const int key = data.takeCounterKey(
                 QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"),
                 QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"),
                 QStringLiteral("ToothID"));
-            if (!m_images.isActive())
-                m_data.OpenClientDataset(m_images,
-                                         QStringLiteral("select * from t_tooth where 0=1"));
-            m_images.append();
-            m_images.setValue(QStringLiteral("FInterID"), key);
-            m_images.setValue(QStringLiteral("FPatientID"), patientId);
-            m_images.setValue(QStringLiteral("FPositionIndex"), 5);
-            m_images.setValue(QStringLiteral("FDate"), QDate::currentDate());
-            m_images.setValue(QStringLiteral("FBigImage"), bigImage);
-            m_images.setValue(QStringLiteral("FSmallImage"), smallImage);
-            m_images.setValue(QStringLiteral("FFileExt"), fileExt);
-            m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
-            m_images.post();
-            m_data.ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
+            if (!images.isActive())
+                data.OpenClientDataset(images, QStringLiteral("select * from t_tooth where 0=1"));
+            images.append();
+            images.setValue(QStringLiteral("FInterID"), key);
+            images.setValue(QStringLiteral("FPatientID"), patientId);
+            images.setValue(QStringLiteral("FPositionIndex"), quadrant == 0 ? 5 : quadrant);
+            if (quadrant != 0)
+                images.setValue(QStringLiteral("FToothIndex"), tooth);
+            images.setValue(QStringLiteral("FDate"), QDate::currentDate());
+            images.setValue(QStringLiteral("FBigImage"), bigImage);
+            images.setValue(QStringLiteral("FSmallImage"), smallImage);
+            images.setValue(QStringLiteral("FFileExt"), fileExt);
+            images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
+            images.post();
+            data.ApplyUpdateCDSToDB_NoInternalTrans({&images});
             return key;
         },
         dropPending);
+}
+
+int PictureRecords::findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage)
+{
+    // The length sorts out nearly every other picture without reading its bytes.
+    ClientDataSet candidates;
+    data.GetDataset(candidates,
+                    QStringLiteral("select FInterID from t_tooth where FPatientID=? and "
+                                   "octet_length(FBigImage)=?"),
+                    {patientId, qint64(bigImage.size())});
+    for (int r = 0; r < candidates.recordCount(); ++r) {
+        const QVariant key = candidates.value(r, 0);
+        if (data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
+                            QStringLiteral("FBigImage"), key)
+                .toByteArray() == bigImage)
+            return key.toInt();
+    }
+    return 0;
 }
 
 PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)
@@ -194,6 +232,14 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     if (!picture.ok()) {
         refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
         return ImportResult::Refused;
+    }
+    if (const int copy = findStoredCopy(m_data, patientId, picture.bigImage)) {
+        qCInfo(lcArchive).noquote() << "import skipped:" << QDir::toNativeSeparators(path)
+                                    << "- already stored as picture" << copy;
+        const QString message = text("archive.picturerecords.importDuplicate", lang);
+        if (!message.isEmpty())
+            ShowMessage(message.arg(QDir::toNativeSeparators(path)));
+        return ImportResult::Duplicate;
     }
     try {
         storeNewPicture(patientId, picture.bigImage, picture.fileExt, picture.smallImage);

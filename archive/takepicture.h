@@ -94,6 +94,10 @@ public:
     void CollectSelectedImageIDs();
     void CompareSelectedImages();
 
+    // Imports files and folders (dropped or chosen) for the current patient with the progress
+    // dialog and one summary; a tooth (not 0) files them under it after asking.
+    void importFiles(const QStringList& paths, int tooth);
+
     // The chart's mouse handling: left lists, right files the selected pictures first.
     void chartPanelPressed(ChartPanel* panel, Qt::MouseButton button);
 
@@ -129,6 +133,8 @@ private:
     void columnChosen(int index);
     void orientationChosen(int entry);
     void afterRecordsChanged();
+    // Lists the pictures just imported: those of the tooth, or the unassigned ones.
+    void showImported(int tooth);
     void realizeVisibleThumbnails();
     // Lists the shown patient's pictures again, keeping the panel, the marks, the current row
     // and the scroll position; waits while a command of this window is running.
@@ -187,6 +193,7 @@ private:
     ClientDataSet* cdsToothMark = nullptr;
     DataSetProvider* dspToothMark = nullptr;
     std::unique_ptr<DefaultPictureDialogs> m_ownDialogs;
+    PictureDialogs* m_dialogs = nullptr;
     std::unique_ptr<PictureRecords> m_records;
     std::unique_ptr<ArchiveSettings> m_settings;
     bool m_shown = false;

@@ -10,6 +10,7 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libudev-dev fonts-wqy-microhei xvfb
+    qt6-image-formats-plugins
 )
 
 qb_install_packages() {

@@ -176,13 +176,12 @@ int PictureRecords::storeNewPicture(TdmData& data, ClientDataSet& images, int pa
 int PictureRecords::findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage)
 {
     // The length sorts out nearly every other picture without reading its bytes.
-    ClientDataSet candidates;
-    data.GetDataset(candidates,
-                    QStringLiteral("select FInterID from t_tooth where FPatientID=? and "
-                                   "octet_length(FBigImage)=?"),
-                    {patientId, qint64(bigImage.size())});
-    for (int r = 0; r < candidates.recordCount(); ++r) {
-        const QVariant key = candidates.value(r, 0);
+    const ResultTable candidates =
+        data.selectRows(QStringLiteral("select FInterID from t_tooth where FPatientID=? and "
+                                       "octet_length(FBigImage)=?"),
+                        {patientId, qint64(bigImage.size())}, false);
+    for (const QVector<QVariant>& row : candidates.rows) {
+        const QVariant key = row.value(0);
         if (data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
                             QStringLiteral("FBigImage"), key)
                 .toByteArray() == bigImage)

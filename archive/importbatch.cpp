@@ -166,8 +166,8 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
         } else {
             try {
                 const PreparedPicture& p = prepared.picture;
-                if (const int copy =
-                        PictureRecords::findStoredCopy(m_data, m_patientId, p.bigImage)) {
+                if (const int copy = PictureRecords::findStoredCopy(m_data, m_patientId, p.bigImage,
+                                                                    p.smallImage)) {
                     outcome.kind = ImportOutcome::Duplicate;
                     outcome.key = copy;
                 } else {
@@ -175,6 +175,8 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
                         PictureRecords::storeNewPicture(m_data, m_images, m_patientId, p.bigImage,
                                                         p.fileExt, p.smallImage, m_tooth);
                     outcome.kind = ImportOutcome::Stored;
+                    // The dataset would keep every stored picture in memory.
+                    m_images.close();
                 }
             } catch (const std::exception& e) {
                 outcome.kind = ImportOutcome::StoreFailed;

@@ -173,14 +173,17 @@ int PictureRecords::storeNewPicture(TdmData& data, ClientDataSet& images, int pa
         dropPending);
 }
 
-int PictureRecords::findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage)
+int PictureRecords::findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage,
+                                   const QByteArray& smallImage)
 {
-    // The length sorts out nearly every other picture without reading its bytes.
-    const ResultTable candidates =
-        data.selectRows(QStringLiteral("select FInterID from t_tooth where FPatientID=? and "
-                                       "octet_length(FBigImage)=?"),
-                        {patientId, qint64(bigImage.size())}, false);
+    // The same bytes always make the same thumbnail: only pictures whose thumbnail is this one
+    // are read whole (the thumbnails are small, the pictures are not).
+    const ResultTable candidates = data.selectRows(
+        QStringLiteral("select FInterID, FSmallImage from t_tooth where FPatientID=?"), {patientId},
+        false);
     for (const QVector<QVariant>& row : candidates.rows) {
+        if (row.value(1).toByteArray() != smallImage)
+            continue;
         const QVariant key = row.value(0);
         if (data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
                             QStringLiteral("FBigImage"), key)
@@ -232,7 +235,7 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
         refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
         return ImportResult::Refused;
     }
-    if (const int copy = findStoredCopy(m_data, patientId, picture.bigImage)) {
+    if (const int copy = findStoredCopy(m_data, patientId, picture.bigImage, picture.smallImage)) {
         qCInfo(lcArchive).noquote() << "import skipped:" << QDir::toNativeSeparators(path)
                                     << "- already stored as picture" << copy;
         const QString message = text("archive.picturerecords.importDuplicate", lang);

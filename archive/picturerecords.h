@@ -64,8 +64,10 @@ public:
     static int storeNewPicture(TdmData& data, ClientDataSet& images, int patientId,
                                const QByteArray& bigImage, const QString& fileExt,
                                const QByteArray& smallImage, int tooth = 0);
-    // The key of a picture of the patient whose stored bytes are these, or 0.
-    static int findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage);
+    // The key of a picture of the patient whose stored bytes are these, or 0; smallImage is
+    // their thumbnail.
+    static int findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage,
+                              const QByteArray& smallImage);
 
     // Files above this are refused before anything is read of them.
     static constexpr qint64 kMaxImportBytes = codec::kMaxFileBytes;

@@ -121,6 +121,8 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
     m_outcomes.clear();
     m_cancelled = false;
     m_total = int(files.size());
+    // Read once: the batch's own pictures are added as they are stored.
+    m_known = PictureRecords::storedThumbnails(m_data, m_patientId);
     // Shared with the workers, which may outlive this frame when a write throws.
     const auto stop = std::make_shared<std::atomic_bool>(false);
     // A few files ahead of the writer keep every core busy and memory bounded.
@@ -166,8 +168,8 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
         } else {
             try {
                 const PreparedPicture& p = prepared.picture;
-                if (const int copy = PictureRecords::findStoredCopy(m_data, m_patientId, p.bigImage,
-                                                                    p.smallImage)) {
+                if (const int copy =
+                        PictureRecords::findStoredCopy(m_data, m_known, p.bigImage, p.smallImage)) {
                     outcome.kind = ImportOutcome::Duplicate;
                     outcome.key = copy;
                 } else {
@@ -175,6 +177,7 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
                         PictureRecords::storeNewPicture(m_data, m_images, m_patientId, p.bigImage,
                                                         p.fileExt, p.smallImage, m_tooth);
                     outcome.kind = ImportOutcome::Stored;
+                    m_known.append({outcome.key, p.smallImage});
                     // The dataset would keep every stored picture in memory.
                     m_images.close();
                 }

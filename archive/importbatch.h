@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 class TdmData;
 
@@ -62,6 +63,7 @@ private:
     ClientDataSet m_images;
     DataSetProvider m_provider;
     QList<ImportOutcome> m_outcomes;
+    QList<std::pair<int, QByteArray>> m_known; // the patient's pictures: key and thumbnail
     int m_total = 0;
     bool m_cancelled = false;
 };

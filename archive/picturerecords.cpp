@@ -173,22 +173,29 @@ int PictureRecords::storeNewPicture(TdmData& data, ClientDataSet& images, int pa
         dropPending);
 }
 
-int PictureRecords::findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage,
-                                   const QByteArray& smallImage)
+QList<std::pair<int, QByteArray>> PictureRecords::storedThumbnails(TdmData& data, int patientId)
+{
+    const ResultTable rows = data.selectRows(
+        QStringLiteral("select FInterID, FSmallImage from t_tooth where FPatientID=?"), {patientId},
+        false);
+    QList<std::pair<int, QByteArray>> thumbnails;
+    for (const QVector<QVariant>& row : rows.rows)
+        thumbnails.append({row.value(0).toInt(), row.value(1).toByteArray()});
+    return thumbnails;
+}
+
+int PictureRecords::findStoredCopy(TdmData& data,
+                                   const QList<std::pair<int, QByteArray>>& thumbnails,
+                                   const QByteArray& bigImage, const QByteArray& smallImage)
 {
     // The same bytes always make the same thumbnail: only pictures whose thumbnail is this one
     // are read whole (the thumbnails are small, the pictures are not).
-    const ResultTable candidates = data.selectRows(
-        QStringLiteral("select FInterID, FSmallImage from t_tooth where FPatientID=?"), {patientId},
-        false);
-    for (const QVector<QVariant>& row : candidates.rows) {
-        if (row.value(1).toByteArray() != smallImage)
-            continue;
-        const QVariant key = row.value(0);
-        if (data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
+    for (const auto& [key, thumbnail] : thumbnails) {
+        if (thumbnail == smallImage &&
+            data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
                             QStringLiteral("FBigImage"), key)
-                .toByteArray() == bigImage)
-            return key.toInt();
+                    .toByteArray() == bigImage)
+            return key;
     }
     return 0;
 }
@@ -235,7 +242,8 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
         refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
         return ImportResult::Refused;
     }
-    if (const int copy = findStoredCopy(m_data, patientId, picture.bigImage, picture.smallImage)) {
+    if (const int copy = findStoredCopy(m_data, storedThumbnails(m_data, patientId),
+                                        picture.bigImage, picture.smallImage)) {
         qCInfo(lcArchive).noquote() << "import skipped:" << QDir::toNativeSeparators(path)
                                     << "- already stored as picture" << copy;
         const QString message = text("archive.picturerecords.importDuplicate", lang);

@@ -9,6 +9,7 @@ class TdmData;
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // The dialogs the picture operations need. The archive window uses the real ones; tests answer
 // them.
@@ -64,10 +65,12 @@ public:
     static int storeNewPicture(TdmData& data, ClientDataSet& images, int patientId,
                                const QByteArray& bigImage, const QString& fileExt,
                                const QByteArray& smallImage, int tooth = 0);
-    // The key of a picture of the patient whose stored bytes are these, or 0; smallImage is
+    // The keys and thumbnails of the patient's pictures.
+    static QList<std::pair<int, QByteArray>> storedThumbnails(TdmData& data, int patientId);
+    // The key of the picture among those whose stored bytes are bigImage, or 0; smallImage is
     // their thumbnail.
-    static int findStoredCopy(TdmData& data, int patientId, const QByteArray& bigImage,
-                              const QByteArray& smallImage);
+    static int findStoredCopy(TdmData& data, const QList<std::pair<int, QByteArray>>& thumbnails,
+                              const QByteArray& bigImage, const QByteArray& smallImage);
 
     // Files above this are refused before anything is read of them.
     static constexpr qint64 kMaxImportBytes = codec::kMaxFileBytes;

@@ -29,39 +29,6 @@ struct Prepared
     PreparedPicture picture;
 };
 
-const char* fileProblemReason(codec::PictureFile::Problem problem)
-{
-    switch (problem) {
-    case codec::PictureFile::CannotOpen:
-        return "archive.picturerecords.reason.cannotOpen";
-    case codec::PictureFile::TooLarge:
-        return "archive.picturerecords.reason.fileTooLarge";
-    case codec::PictureFile::CannotRead:
-    case codec::PictureFile::None:
-        break;
-    }
-    return "archive.picturerecords.reason.cannotRead";
-}
-
-const char* faultReason(codec::Fault fault)
-{
-    switch (fault) {
-    case codec::Fault::Empty:
-        return "archive.picturerecords.reason.empty";
-    case codec::Fault::NotAPicture:
-        return "archive.picturerecords.reason.notAPicture";
-    case codec::Fault::Truncated:
-        return "archive.picturerecords.reason.truncated";
-    case codec::Fault::TooLarge:
-        return "archive.picturerecords.reason.pictureTooLarge";
-    case codec::Fault::UnknownFormat:
-        return "archive.picturerecords.reason.unknownFormat";
-    case codec::Fault::Damaged:
-        break;
-    }
-    return "archive.picturerecords.reason.damaged";
-}
-
 // Runs on a worker: nothing here touches the database.
 Prepared prepare(const QString& path, const std::atomic_bool& stop)
 {
@@ -160,10 +127,10 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
         outcome.path = files[i];
         const QString shownPath = QDir::toNativeSeparators(files[i]);
         if (prepared.problem != codec::PictureFile::None) {
-            outcome.reason = fileProblemReason(prepared.problem);
+            outcome.reason = importRefusalReason(prepared.problem);
             outcome.detail = prepared.problemDetail;
         } else if (!prepared.picture.ok()) {
-            outcome.reason = faultReason(prepared.picture.fault);
+            outcome.reason = importRefusalReason(prepared.picture.fault);
             outcome.detail = prepared.picture.error;
         } else {
             try {

@@ -43,26 +43,6 @@ void plain(const char* name, int lang)
         ShowMessage(message);
 }
 
-// Why a picture could not be used, by the codec's fault.
-const char* reasonFor(codec::Fault fault)
-{
-    switch (fault) {
-    case codec::Fault::Empty:
-        return "archive.picturerecords.reason.empty";
-    case codec::Fault::NotAPicture:
-        return "archive.picturerecords.reason.notAPicture";
-    case codec::Fault::Truncated:
-        return "archive.picturerecords.reason.truncated";
-    case codec::Fault::TooLarge:
-        return "archive.picturerecords.reason.pictureTooLarge";
-    case codec::Fault::UnknownFormat:
-        return "archive.picturerecords.reason.unknownFormat";
-    case codec::Fault::Damaged:
-        break;
-    }
-    return "archive.picturerecords.reason.damaged";
-}
-
 // The refusal box: the message, then the file and why. Logged in English whatever the
 // language.
 void refuseImport(const char* message, const QString& path, const char* reason, int lang,
@@ -84,6 +64,39 @@ QStringList PictureDialogs::openPictureFiles(const QString& filter)
 {
     const QString path = openPictureFile(filter);
     return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+const char* importRefusalReason(codec::Fault fault)
+{
+    switch (fault) {
+    case codec::Fault::Empty:
+        return "archive.picturerecords.reason.empty";
+    case codec::Fault::NotAPicture:
+        return "archive.picturerecords.reason.notAPicture";
+    case codec::Fault::Truncated:
+        return "archive.picturerecords.reason.truncated";
+    case codec::Fault::TooLarge:
+        return "archive.picturerecords.reason.pictureTooLarge";
+    case codec::Fault::UnknownFormat:
+        return "archive.picturerecords.reason.unknownFormat";
+    case codec::Fault::Damaged:
+        break;
+    }
+    return "archive.picturerecords.reason.damaged";
+}
+
+const char* importRefusalReason(codec::PictureFile::Problem problem)
+{
+    switch (problem) {
+    case codec::PictureFile::CannotOpen:
+        return "archive.picturerecords.reason.cannotOpen";
+    case codec::PictureFile::TooLarge:
+        return "archive.picturerecords.reason.fileTooLarge";
+    case codec::PictureFile::CannotRead:
+    case codec::PictureFile::None:
+        break;
+    }
+    return "archive.picturerecords.reason.cannotRead";
 }
 
 QString DefaultPictureDialogs::openPictureFile(const QString& filter)
@@ -214,20 +227,11 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     const int lang = m_data.FLanguageIndex;
     const char* const unreadable = "archive.picturerecords.importUnreadable";
     const codec::PictureFile file = codec::readPictureFile(path);
-    switch (file.problem) {
-    case codec::PictureFile::None:
-        break;
-    case codec::PictureFile::CannotOpen:
-        refuseImport("archive.picturerecords.importMissing", path,
-                     "archive.picturerecords.reason.cannotOpen", lang, file.detail);
-        return ImportResult::Refused;
-    case codec::PictureFile::TooLarge:
-        refuseImport(unreadable, path, "archive.picturerecords.reason.fileTooLarge", lang,
-                     file.detail);
-        return ImportResult::Refused;
-    case codec::PictureFile::CannotRead:
-        refuseImport(unreadable, path, "archive.picturerecords.reason.cannotRead", lang,
-                     file.detail);
+    if (file.problem != codec::PictureFile::None) {
+        refuseImport(file.problem == codec::PictureFile::CannotOpen
+                         ? "archive.picturerecords.importMissing"
+                         : unreadable,
+                     path, importRefusalReason(file.problem), lang, file.detail);
         return ImportResult::Refused;
     }
     const QByteArray& bytes = file.bytes;
@@ -239,7 +243,7 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     // A picture nobody could show is never stored: preparing it decodes it in full.
     const PreparedPicture picture = preparePictureForImport(bytes, ext);
     if (!picture.ok()) {
-        refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
+        refuseImport(unreadable, path, importRefusalReason(picture.fault), lang, picture.error);
         return ImportResult::Refused;
     }
     if (const int copy = findStoredCopy(m_data, storedThumbnails(m_data, patientId),

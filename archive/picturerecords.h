@@ -11,6 +11,10 @@ class TdmData;
 #include <QStringList>
 #include <utility>
 
+// The text key of why a picture file was refused for import.
+const char* importRefusalReason(codec::Fault fault);
+const char* importRefusalReason(codec::PictureFile::Problem problem);
+
 // The dialogs the picture operations need. The archive window uses the real ones; tests answer
 // them.
 class PictureDialogs

@@ -43,8 +43,30 @@ void plain(const char* name, int lang)
         ShowMessage(message);
 }
 
-// Why a picture could not be used, by the codec's fault.
-const char* reasonFor(codec::Fault fault)
+// The refusal box: the message, then the file and why. Logged in English whatever the
+// language.
+void refuseImport(const char* message, const QString& path, const char* reason, int lang,
+                  const QString& detail = QString())
+{
+    const QString file = QDir::toNativeSeparators(path);
+    QString logged = QStringLiteral("import refused: %1 - %2").arg(file, text(reason, 2));
+    if (!detail.isEmpty())
+        logged += QStringLiteral(" (%1)").arg(detail);
+    qCWarning(lcArchive).noquote() << logged;
+    const QString shown = text(message, lang);
+    if (!shown.isEmpty())
+        ShowMessage(shown.arg(file, text(reason, lang)));
+}
+
+} // namespace
+
+QStringList PictureDialogs::openPictureFiles(const QString& filter)
+{
+    const QString path = openPictureFile(filter);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+const char* importRefusalReason(codec::Fault fault)
 {
     switch (fault) {
     case codec::Fault::Empty:
@@ -63,26 +85,28 @@ const char* reasonFor(codec::Fault fault)
     return "archive.picturerecords.reason.damaged";
 }
 
-// The refusal box: the message, then the file and why. Logged in English whatever the
-// language.
-void refuseImport(const char* message, const QString& path, const char* reason, int lang,
-                  const QString& detail = QString())
+const char* importRefusalReason(codec::PictureFile::Problem problem)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    QString logged = QStringLiteral("import refused: %1 - %2").arg(file, text(reason, 2));
-    if (!detail.isEmpty())
-        logged += QStringLiteral(" (%1)").arg(detail);
-    qCWarning(lcArchive).noquote() << logged;
-    const QString shown = text(message, lang);
-    if (!shown.isEmpty())
-        ShowMessage(shown.arg(file, text(reason, lang)));
+    switch (problem) {
+    case codec::PictureFile::CannotOpen:
+        return "archive.picturerecords.reason.cannotOpen";
+    case codec::PictureFile::TooLarge:
+        return "archive.picturerecords.reason.fileTooLarge";
+    case codec::PictureFile::CannotRead:
+    case codec::PictureFile::None:
+        break;
+    }
+    return "archive.picturerecords.reason.cannotRead";
 }
-
-} // namespace
 
 QString DefaultPictureDialogs::openPictureFile(const QString& filter)
 {
     return QFileDialog::getOpenFileName(nullptr, QString(), QString(), fileDialogFilter(filter));
+}
+
+QStringList DefaultPictureDialogs::openPictureFiles(const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(nullptr, QString(), QString(), fileDialogFilter(filter));
 }
 
 QString DefaultPictureDialogs::savePictureFile(const QString& filter)
@@ -120,37 +144,73 @@ void PictureRecords::configureProvider(DataSetProvider& provider)
 int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
                                     const QString& fileExt, const QByteArray& smallImage)
 {
+    return storeNewPicture(m_data, m_images, patientId, bigImage, fileExt, smallImage);
+}
+
+int PictureRecords::storeNewPicture(TdmData& data, ClientDataSet& images, int patientId,
+                                    const QByteArray& bigImage, const QString& fileExt,
+                                    const QByteArray& smallImage, int tooth)
+{
     // The row was never stored when an attempt fails: it must not linger as a pending
     // insertion, nor be doubled by the next attempt.
-    const auto dropPending = [this] {
-        if (m_images.isActive())
-            m_images.cancelUpdates();
+    const auto dropPending = [&images] {
+        if (images.isActive())
+            images.cancelUpdates();
     };
+    const int quadrant = QuadrantOfTooth(tooth);
     return retriedWrite(
-        m_data,
+        data,
         [&] {
             // The counter holds the next free key; it moves only together with a stored row.
-            const int key = m_data.takeCounterKey(
+            const int key = data.takeCounterKey(
                 QStringLiteral("update t_MaxID set FMaxID=FMaxID+1 where FKey='ToothID'"),
                 QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'"),
                 QStringLiteral("ToothID"));
-            if (!m_images.isActive())
-                m_data.OpenClientDataset(m_images,
-                                         QStringLiteral("select * from t_tooth where 0=1"));
-            m_images.append();
-            m_images.setValue(QStringLiteral("FInterID"), key);
-            m_images.setValue(QStringLiteral("FPatientID"), patientId);
-            m_images.setValue(QStringLiteral("FPositionIndex"), 5);
-            m_images.setValue(QStringLiteral("FDate"), QDate::currentDate());
-            m_images.setValue(QStringLiteral("FBigImage"), bigImage);
-            m_images.setValue(QStringLiteral("FSmallImage"), smallImage);
-            m_images.setValue(QStringLiteral("FFileExt"), fileExt);
-            m_images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
-            m_images.post();
-            m_data.ApplyUpdateCDSToDB_NoInternalTrans({&m_images});
+            if (!images.isActive())
+                data.OpenClientDataset(images, QStringLiteral("select * from t_tooth where 0=1"));
+            images.append();
+            images.setValue(QStringLiteral("FInterID"), key);
+            images.setValue(QStringLiteral("FPatientID"), patientId);
+            images.setValue(QStringLiteral("FPositionIndex"), quadrant == 0 ? 5 : quadrant);
+            if (quadrant != 0)
+                images.setValue(QStringLiteral("FToothIndex"), tooth);
+            images.setValue(QStringLiteral("FDate"), QDate::currentDate());
+            images.setValue(QStringLiteral("FBigImage"), bigImage);
+            images.setValue(QStringLiteral("FSmallImage"), smallImage);
+            images.setValue(QStringLiteral("FFileExt"), fileExt);
+            images.setValue(QStringLiteral("FSmallFileExt"), QStringLiteral(".jpg"));
+            images.post();
+            data.ApplyUpdateCDSToDB_NoInternalTrans({&images});
             return key;
         },
         dropPending);
+}
+
+QList<std::pair<int, QByteArray>> PictureRecords::storedThumbnails(TdmData& data, int patientId)
+{
+    const ResultTable rows = data.selectRows(
+        QStringLiteral("select FInterID, FSmallImage from t_tooth where FPatientID=?"), {patientId},
+        false);
+    QList<std::pair<int, QByteArray>> thumbnails;
+    for (const QVector<QVariant>& row : rows.rows)
+        thumbnails.append({row.value(0).toInt(), row.value(1).toByteArray()});
+    return thumbnails;
+}
+
+int PictureRecords::findStoredCopy(TdmData& data,
+                                   const QList<std::pair<int, QByteArray>>& thumbnails,
+                                   const QByteArray& bigImage, const QByteArray& smallImage)
+{
+    // The same bytes always make the same thumbnail: only pictures whose thumbnail is this one
+    // are read whole (the thumbnails are small, the pictures are not).
+    for (const auto& [key, thumbnail] : thumbnails) {
+        if (thumbnail == smallImage &&
+            data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
+                            QStringLiteral("FBigImage"), key)
+                    .toByteArray() == bigImage)
+            return key;
+    }
+    return 0;
 }
 
 PictureRecords::ImportResult PictureRecords::ImportImageFile(int patientId)
@@ -167,20 +227,11 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     const int lang = m_data.FLanguageIndex;
     const char* const unreadable = "archive.picturerecords.importUnreadable";
     const codec::PictureFile file = codec::readPictureFile(path);
-    switch (file.problem) {
-    case codec::PictureFile::None:
-        break;
-    case codec::PictureFile::CannotOpen:
-        refuseImport("archive.picturerecords.importMissing", path,
-                     "archive.picturerecords.reason.cannotOpen", lang, file.detail);
-        return ImportResult::Refused;
-    case codec::PictureFile::TooLarge:
-        refuseImport(unreadable, path, "archive.picturerecords.reason.fileTooLarge", lang,
-                     file.detail);
-        return ImportResult::Refused;
-    case codec::PictureFile::CannotRead:
-        refuseImport(unreadable, path, "archive.picturerecords.reason.cannotRead", lang,
-                     file.detail);
+    if (file.problem != codec::PictureFile::None) {
+        refuseImport(file.problem == codec::PictureFile::CannotOpen
+                         ? "archive.picturerecords.importMissing"
+                         : unreadable,
+                     path, importRefusalReason(file.problem), lang, file.detail);
         return ImportResult::Refused;
     }
     const QByteArray& bytes = file.bytes;
@@ -192,8 +243,17 @@ PictureRecords::ImportResult PictureRecords::importFile(int patientId, const QSt
     // A picture nobody could show is never stored: preparing it decodes it in full.
     const PreparedPicture picture = preparePictureForImport(bytes, ext);
     if (!picture.ok()) {
-        refuseImport(unreadable, path, reasonFor(picture.fault), lang, picture.error);
+        refuseImport(unreadable, path, importRefusalReason(picture.fault), lang, picture.error);
         return ImportResult::Refused;
+    }
+    if (const int copy = findStoredCopy(m_data, storedThumbnails(m_data, patientId),
+                                        picture.bigImage, picture.smallImage)) {
+        qCInfo(lcArchive).noquote() << "import skipped:" << QDir::toNativeSeparators(path)
+                                    << "- already stored as picture" << copy;
+        const QString message = text("archive.picturerecords.importDuplicate", lang);
+        if (!message.isEmpty())
+            ShowMessage(message.arg(QDir::toNativeSeparators(path)));
+        return ImportResult::Duplicate;
     }
     try {
         storeNewPicture(patientId, picture.bigImage, picture.fileExt, picture.smallImage);

@@ -8,6 +8,12 @@ class TdmData;
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
+
+// The text key of why a picture file was refused for import.
+const char* importRefusalReason(codec::Fault fault);
+const char* importRefusalReason(codec::PictureFile::Problem problem);
 
 // The dialogs the picture operations need. The archive window uses the real ones; tests answer
 // them.
@@ -18,6 +24,8 @@ public:
     // A file to import or a name to export to; empty when the user cancels. filter is in the
     // "description|pattern|description|pattern" form the texts are written in (may be empty).
     virtual QString openPictureFile(const QString& filter) = 0;
+    // Several files at once; by default the one of openPictureFile.
+    virtual QStringList openPictureFiles(const QString& filter);
     virtual QString savePictureFile(const QString& filter) = 0;
     // The memo editor on the dataset's current row: true with the confirmed text.
     virtual bool editMemo(ClientDataSet& images, QString& memo) = 0;
@@ -30,6 +38,7 @@ public:
     // data: the module the memo editor reads its column length and captions from.
     explicit DefaultPictureDialogs(TdmData& data) : m_data(data) {}
     QString openPictureFile(const QString& filter) override;
+    QStringList openPictureFiles(const QString& filter) override;
     QString savePictureFile(const QString& filter) override;
     bool editMemo(ClientDataSet& images, QString& memo) override;
 
@@ -55,6 +64,17 @@ public:
     // counter; returns the new key. Throws DbError; the caller's dataset keeps no pending row.
     int storeNewPicture(int patientId, const QByteArray& bigImage, const QString& fileExt,
                         const QByteArray& smallImage);
+    // The same into any picture dataset; a tooth (FDI number, 0 for none) files the new row
+    // under it in the same statement.
+    static int storeNewPicture(TdmData& data, ClientDataSet& images, int patientId,
+                               const QByteArray& bigImage, const QString& fileExt,
+                               const QByteArray& smallImage, int tooth = 0);
+    // The keys and thumbnails of the patient's pictures.
+    static QList<std::pair<int, QByteArray>> storedThumbnails(TdmData& data, int patientId);
+    // The key of the picture among those whose stored bytes are bigImage, or 0; smallImage is
+    // their thumbnail.
+    static int findStoredCopy(TdmData& data, const QList<std::pair<int, QByteArray>>& thumbnails,
+                              const QByteArray& bigImage, const QByteArray& smallImage);
 
     // Files above this are refused before anything is read of them.
     static constexpr qint64 kMaxImportBytes = codec::kMaxFileBytes;
@@ -64,7 +84,8 @@ public:
         Cancelled,
         Refused,
         Stored,
-        StoreFailed
+        StoreFailed,
+        Duplicate // the patient has these bytes already; nothing stored
     };
     // Stored and StoreFailed: the archive shows the patient's unassigned pictures again.
     ImportResult ImportImageFile(int patientId);

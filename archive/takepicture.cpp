@@ -9,6 +9,8 @@
 #include "exportcommands.h"
 #include "frameimage.h"
 #include "imagecodec.h"
+#include "importbatch.h"
+#include "importprogress.h"
 #include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
@@ -19,11 +21,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -129,6 +133,7 @@ TfrmTakePicture::TfrmTakePicture(TdmData& data, int patientId, QWidget* parent,
         m_ownDialogs = std::make_unique<DefaultPictureDialogs>(m_data);
         dialogs = m_ownDialogs.get();
     }
+    m_dialogs = dialogs;
     m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *dialogs);
 
     m_relistTimer = new QTimer(this);
@@ -200,6 +205,9 @@ void TfrmTakePicture::buildChart()
             panel->setObjectName(QStringLiteral("RzPanelChangeColor%1").arg(tooth));
             panel->setMinimumSize(34, 38);
             connect(panel, &ChartPanel::pressed, this, pressed);
+            // Files dropped on a tooth are filed under it.
+            panel->setAcceptDrops(true);
+            panel->installEventFilter(this);
             // A small gap between the two halves of each jaw.
             chart->addWidget(panel, row, 2 + i + (i >= 8 ? 1 : 0));
         }
@@ -321,6 +329,8 @@ void TfrmTakePicture::buildChart()
     ScrollBoxImage->setBackgroundRole(QPalette::Window);
     ScrollBoxImage->setWidget(m_thumbnailArea);
     ScrollBoxImage->viewport()->installEventFilter(this);
+    // Files dropped on the thumbnails are stored unassigned.
+    ScrollBoxImage->viewport()->setAcceptDrops(true);
     connect(ScrollBoxImage->verticalScrollBar(), &QScrollBar::valueChanged, this,
             guardedSlot(lcArchive, [this] { realizeVisibleThumbnails(); }));
 
@@ -356,14 +366,18 @@ void TfrmTakePicture::buildChart()
     // The commands wait for nothing, but a re-list for another workstation waits for them.
     connect(btnImport, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
                 asCommand([this] {
-                    const auto result = m_records->ImportImageFile(CurrentPatientID);
-                    if (result == PictureRecords::ImportResult::Stored ||
-                        result == PictureRecords::ImportResult::StoreFailed) {
-                        m_chart.setCurrentTooth(0);
-                        showTeeth();
-                        FrzPanel_LastClick = RzPanelUnAssignImages;
-                        ShowThisPatientImages(CurrentPatientID, 5);
+                    const QStringList files = m_dialogs->openPictureFiles(
+                        text("archive.picturerecords.importFilter", m_data.FLanguageIndex));
+                    if (files.size() > 1) {
+                        importFiles(files, 0);
+                        return;
                     }
+                    if (files.isEmpty())
+                        return;
+                    const auto result = m_records->importFile(CurrentPatientID, files.first());
+                    if (result == PictureRecords::ImportResult::Stored ||
+                        result == PictureRecords::ImportResult::StoreFailed)
+                        showImported(0);
                 });
             }));
     connect(btnExportOne, &QPushButton::clicked, this, guardedSlot(lcArchive, [this] {
@@ -394,6 +408,43 @@ void TfrmTakePicture::buildChart()
                     }
                 });
             }));
+}
+
+void TfrmTakePicture::showImported(int tooth)
+{
+    if (tooth != 0) {
+        m_chart.setCurrentTooth(tooth);
+        showTeeth();
+        FrzPanel_LastClick = toothPanel(tooth);
+        QueryImages(CurrentPatientID, 0, tooth);
+        MarkTeethWithImages(CurrentPatientID);
+        return;
+    }
+    m_chart.setCurrentTooth(0);
+    showTeeth();
+    FrzPanel_LastClick = RzPanelUnAssignImages;
+    ShowThisPatientImages(CurrentPatientID, 5);
+}
+
+void TfrmTakePicture::importFiles(const QStringList& paths, int tooth)
+{
+    if (CurrentPatientID < 0) {
+        ShowInfo(text("archive.takepicture.selectRecordFirst", m_data.FLanguageIndex));
+        return;
+    }
+    const QStringList files = ImportBatch::collectFiles(paths);
+    if (files.isEmpty())
+        return;
+    // Filing under a tooth asks first, as filing marked pictures does.
+    if (tooth != 0 &&
+        !ConfirmQuestion(text("archive.picturerecords.confirmAssign", m_data.FLanguageIndex)
+                             .arg(files.size())
+                             .arg(tooth)))
+        return;
+    ImportBatch batch(m_data, CurrentPatientID, tooth);
+    importWithProgress(batch, files, m_data.FLanguageIndex, this);
+    if (batch.storedCount() > 0 || !batch.outcomes().isEmpty())
+        showImported(batch.storedCount() > 0 ? tooth : 0);
 }
 
 template <class F> void TfrmTakePicture::asCommand(F&& command)
@@ -811,6 +862,33 @@ void TfrmTakePicture::GetSelectedImages_ObservationRoom(bool& isObservationRoomM
 
 bool TfrmTakePicture::eventFilter(QObject* watched, QEvent* e)
 {
+    const bool dropTarget =
+        watched == ScrollBoxImage->viewport() ||
+        (qobject_cast<ChartPanel*>(watched) && static_cast<ChartPanel*>(watched)->isTooth());
+    if (dropTarget && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(e);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (dropTarget && e->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        QStringList paths;
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        const int tooth =
+            watched == ScrollBoxImage->viewport() ? 0 : static_cast<ChartPanel*>(watched)->number();
+        // After the drop returns: the file manager must not wait for the whole import.
+        QTimer::singleShot(0, this, guardedSlot(lcArchive, [this, paths, tooth] {
+                               asCommand([&] { importFiles(paths, tooth); });
+                           }));
+        return true;
+    }
     if (watched == ScrollBoxImage->viewport() && e->type() == QEvent::Resize)
         guarded(lcArchive, [this] { realizeVisibleThumbnails(); });
     return QWidget::eventFilter(watched, e);

@@ -97,6 +97,10 @@ public:
     void CollectSelectedImageIDs();
     void CompareSelectedImages();
 
+    // Imports files and folders (dropped or chosen) for the current patient with the progress
+    // dialog and one summary; a tooth (not 0) files them under it after asking.
+    void importFiles(const QStringList& paths, int tooth);
+
     // The chart's mouse handling: left lists, right files the selected pictures first.
     void chartPanelPressed(ChartPanel* panel, Qt::MouseButton button);
 
@@ -135,6 +139,8 @@ private:
     void columnChosen(int index);
     void orientationChosen(int entry);
     void afterRecordsChanged();
+    // Lists the pictures just imported: those of the tooth, or the unassigned ones.
+    void showImported(int tooth);
     void realizeVisibleThumbnails();
     // Lists the shown patient's pictures again, keeping the panel, the marks, the current row
     // and the scroll position; waits while a command of this window is running.
@@ -200,6 +206,7 @@ private:
     ClientDataSet* cdsToothMark = nullptr;
     DataSetProvider* dspToothMark = nullptr;
     std::unique_ptr<DefaultPictureDialogs> m_ownDialogs;
+    PictureDialogs* m_dialogs = nullptr;
     std::unique_ptr<PictureRecords> m_records;
     std::unique_ptr<ExportDialogs> m_ownExportDialogs;
     std::unique_ptr<ExportCommands> m_exports;

@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include "imagecodec.h"
+#include "pictureorientation.h"
 
 namespace {
 
@@ -62,26 +63,33 @@ PreparedPicture preparePictureForImport(const QByteArray& fileBytes, const QStri
 {
     if (fileBytes.isEmpty())
         return refused(QStringLiteral("The file is empty"), codec::Fault::Empty);
-    const QString ext = extension.toLower();
+    const QString ext = codec::normalizedExtension(extension);
     QString error;
     PreparedPicture prepared;
-    if (ext == QLatin1String(".jpg")) {
-        // The thumbnail's decode is the proof that the JPEG is readable; it is kept as it is.
-        prepared.smallImage = MakeThumbnail(fileBytes, ext, &error);
-        if (prepared.smallImage.isEmpty())
-            return refused(error, codec::diagnose(fileBytes, ext));
-        prepared.bigImage = fileBytes;
-    } else {
-        const QImage picture = ext == QLatin1String(".bmp") ? codec::decodeBmp(fileBytes, &error)
-                                                            : codec::decodeAny(fileBytes, &error);
-        if (picture.isNull())
-            return refused(error, codec::diagnose(fileBytes, ext));
-        prepared.bigImage = codec::encodeJpeg(picture, kConvertedQuality);
-        prepared.smallImage = MakeThumbnail(picture);
-        if (prepared.bigImage.isEmpty() || prepared.smallImage.isEmpty())
-            return refused(QStringLiteral("The picture cannot be encoded as JPEG"),
-                           codec::Fault::Damaged);
-    }
     prepared.fileExt = QStringLiteral(".jpg");
+    // A CMYK JPEG is kept by few viewers and no DICOM reader: stored as colours instead.
+    if (ext == QLatin1String(".jpg") && !codec::jpegIsCmyk(fileBytes)) {
+        const int orientation = codec::exifOrientation(fileBytes);
+        // Turned upright without re-encoding where the block grid allows it.
+        const QByteArray upright =
+            orientation == 1 ? fileBytes : codec::uprightJpegLossless(fileBytes, &error);
+        if (!upright.isEmpty()) {
+            // The thumbnail's decode is the proof that the JPEG is readable.
+            prepared.smallImage = MakeThumbnail(upright, ext, &error);
+            if (prepared.smallImage.isEmpty())
+                return refused(error, codec::diagnose(fileBytes, ext));
+            prepared.bigImage = upright;
+            return prepared;
+        }
+        // Edge blocks that a lossless turn would lose: turned in pixels as other formats are.
+    }
+    const QImage picture = codec::decodeUpright(fileBytes, ext, &error);
+    if (picture.isNull())
+        return refused(error, codec::diagnose(fileBytes, ext));
+    prepared.bigImage = codec::encodeJpeg(picture, kConvertedQuality);
+    prepared.smallImage = MakeThumbnail(picture);
+    if (prepared.bigImage.isEmpty() || prepared.smallImage.isEmpty())
+        return refused(QStringLiteral("The picture cannot be encoded as JPEG"),
+                       codec::Fault::Damaged);
     return prepared;
 }

@@ -32,6 +32,7 @@ struct PreparedPicture
     bool ok() const { return error.isEmpty(); }
 };
 
-// ".jpg": the bytes unchanged; ".bmp" and any other format Qt can read: re-encoded as JPEG of
-// quality 90. Bytes that do not decode, or decode to nothing, are refused.
+// ".jpg" (".jpeg"): the bytes unchanged, or turned upright losslessly when EXIF says so; ".bmp"
+// and any other format Qt can read: turned upright and re-encoded as JPEG of quality 90. Bytes
+// that do not decode, or decode to nothing, are refused.
 PreparedPicture preparePictureForImport(const QByteArray& fileBytes, const QString& extension);

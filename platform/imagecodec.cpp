@@ -272,6 +272,8 @@ QImage readWithQt(const QByteArray& bytes, const char* format, QString* error)
     if (!buffer.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("Cannot read the picture data"));
     QImageReader reader(&buffer, format);
+    // TIFF and the like carry their own orientation: pictures come out upright.
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         return fail(error, QStringLiteral("Not a picture in a known format"));
     const QSize size = reader.size();
@@ -473,6 +475,18 @@ QSize jpegSize(const QByteArray& bytes)
                             &width, &height, &subsampling, &colorspace) != 0)
         return {};
     return QSize(width, height);
+}
+
+bool jpegIsCmyk(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    TjHandle tj(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    return tj &&
+           tjDecompressHeader3(tj.get(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()),
+                               &width, &height, &subsampling, &colorspace) == 0 &&
+           (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK);
 }
 
 QImage decodeForScaling(const QByteArray& bytes, const QString& extension, QString* error,

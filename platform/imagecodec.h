@@ -28,6 +28,8 @@ QImage decodeByHint(const QByteArray& bytes, const QString& extension, QString* 
 QImage decodeAny(const QByteArray& bytes, QString* error = nullptr);
 // The header's size without decoding; invalid when the bytes are not a picture of that kind.
 QSize jpegSize(const QByteArray& bytes);
+// Whether a JPEG holds CMYK (or YCCK) inks rather than colours for a screen.
+bool jpegIsCmyk(const QByteArray& bytes);
 
 // As decodeByHint, but in a 32-bit format that Qt's smooth scaling takes as it is (RGB32 or
 // RGBX8888), which spares big pictures a full-size conversion; for thumbnails. scaleDenominator

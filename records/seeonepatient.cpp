@@ -16,6 +16,7 @@
 #include "messagebox.h"
 #include "namedwidgets.h"
 #include "patientstore.h"
+#include "pictureorientation.h"
 #include "selectitem.h"
 #include "texts.h"
 #include "windowmessages.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -226,6 +229,9 @@ void TfrmSeeOnePatient::buildPatientTab(QWidget* page)
     imgPatient->setFixedSize(150, 180);
     imgPatient->setAlignment(Qt::AlignCenter);
     imgPatient->setFrameShape(QFrame::StyledPanel);
+    // A photo file dropped here is imported as with the button.
+    imgPatient->setAcceptDrops(true);
+    imgPatient->installEventFilter(this);
     btnImport = makeButton(PicPanel, "btnImport", QStringLiteral("引入照片"));
     btnNote = makeButton(PicPanel, "btnNote", QStringLiteral("记事簿"));
     btnImageMgr = makeButton(PicPanel, "btnImageMgr", QStringLiteral("浏览影像"));
@@ -742,11 +748,15 @@ void TfrmSeeOnePatient::btnDeleteClick()
 
 void TfrmSeeOnePatient::btnImportClick()
 {
-    const int lang = m_data.FLanguageIndex;
-    const QString filter = text("records.seeonepatient.photoFilter", lang);
+    const QString filter = text("records.seeonepatient.photoFilter", m_data.FLanguageIndex);
     const QString path = openPhotoDialog ? openPhotoDialog(filter) : QString();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        importPhoto(path);
+}
+
+void TfrmSeeOnePatient::importPhoto(const QString& path)
+{
+    const int lang = m_data.FLanguageIndex;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         showIfAny(text("records.seeonepatient.photoMissing", lang));
@@ -755,7 +765,7 @@ void TfrmSeeOnePatient::btnImportClick()
     const auto loadFailed = [lang] {
         showIfAny(text("records.seeonepatient.photoLoadFailed", lang));
     };
-    const QString ext = QLatin1Char('.') + info.suffix().toLower();
+    const QString ext = codec::normalizedExtension(QLatin1Char('.') + info.suffix());
     if (ext != QLatin1String(".bmp") && ext != QLatin1String(".jpg")) {
         loadFailed();
         return;
@@ -767,7 +777,8 @@ void TfrmSeeOnePatient::btnImportClick()
         loadFailed();
         return;
     }
-    const QImage image = codec::decodeByHint(file.bytes, ext);
+    // Upright as the camera meant it: the photo is re-encoded anyway.
+    const QImage image = codec::decodeUpright(file.bytes, ext);
     const QByteArray jpeg = image.isNull() ? QByteArray() : codec::encodeJpeg(image, 50);
     if (jpeg.isEmpty()) {
         loadFailed();
@@ -892,6 +903,32 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
 
 // ---------------------------------------------------------------------------------------------
 // Messages and closing
+
+bool TfrmSeeOnePatient::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != imgPatient || !btnImport->isEnabled())
+        return QWidget::eventFilter(watched, e);
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(e);
+        const QList<QUrl> urls = drag->mimeData()->urls();
+        if (urls.size() == 1 && urls.first().isLocalFile()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.size() != 1 || !urls.first().isLocalFile())
+            return false;
+        drop->acceptProposedAction();
+        const QString path = urls.first().toLocalFile();
+        // After the drop returns, so the file manager does not wait for the store.
+        QTimer::singleShot(0, this, guardedSlot(lcRecords, [this, path] { importPhoto(path); }));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
 
 bool TfrmSeeOnePatient::event(QEvent* e)
 {

@@ -47,6 +47,8 @@ public:
 
     // Chooses the photo file; a file dialog unless replaced. Returns "" when cancelled.
     std::function<QString(const QString& filter)> openPhotoDialog;
+    // The photo import from a file chosen or dropped: upright, recompressed, stored at once.
+    void importPhoto(const QString& path);
 
     ClientDataSet* cdsPatient = nullptr;
     ClientDataSet* cdsSex = nullptr;
@@ -61,6 +63,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

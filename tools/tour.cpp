@@ -10,8 +10,11 @@
 #include "findbook.h"
 #include "frameimage.h"
 #include "imagecodec.h"
+#include "importbatch.h"
+#include "importprogress.h"
 #include "mainwindow.h"
 #include "memo.h"
+#include "messagebox.h"
 #include "modifypassword.h"
 #include "picturerecords.h"
 #include "pictureview.h"
@@ -22,6 +25,7 @@
 #include "syssetting.h"
 #include "takepicture.h"
 #include "testpatterncamera.h"
+#include "texts.h"
 #include "thumbnail.h"
 #include "user.h"
 #include "videowindow.h"
@@ -41,9 +45,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -399,6 +405,44 @@ int main(int argc, char** argv)
              auto* w = new TfrmTakePicture(*dmData, 0);
              w->resize(1280, 760);
              return w;
+         }},
+        {QStringLiteral(".import-progress"),
+         [] {
+             const int lang = dmData->FLanguageIndex;
+             QProgressDialog* d = makeImportProgress(lang, 24, nullptr);
+             d->setValue(9);
+             d->setLabelText(text("archive.importbatch.progress", lang).arg(10).arg(24));
+             return static_cast<QWidget*>(d);
+         }},
+        {QStringLiteral(".import-summary"),
+         [] {
+             // A batch as a phone's folder brings it: a picture, its copy, and files no
+             // picture can be made of.
+             static QTemporaryDir dir;
+             QImage picture(640, 480, QImage::Format_RGB888);
+             picture.fill(QColor(200, 120, 110));
+             const QByteArray jpeg = codec::encodeJpeg(picture, 90);
+             const QList<std::pair<QString, QByteArray>> files = {
+                 {QStringLiteral("IMG_0101.JPG"), jpeg},
+                 {QStringLiteral("IMG_0101 (copy).JPG"), jpeg},
+                 {QStringLiteral("IMG_0102.jpg"), QByteArray()},
+                 {QStringLiteral("IMG_0103.jpg"), jpeg.left(jpeg.size() / 2)},
+                 {QStringLiteral("IMG_0104.HEIC"), QByteArray("\0\0\0\x18"
+                                                              "ftypheic",
+                                                              12)}};
+             QStringList paths;
+             for (const auto& [name, bytes] : files) {
+                 QFile f(dir.filePath(name));
+                 if (f.open(QIODevice::WriteOnly))
+                     f.write(bytes);
+                 paths << f.fileName();
+             }
+             ImportBatch batch(*dmData, 90002);
+             batch.run(paths);
+             const MessageRequest r =
+                 messageRequest(MessageRequest::Plain, batch.summary(dmData->FLanguageIndex),
+                                dmData->FLanguageIndex);
+             return static_cast<QWidget*>(new QMessageBox(r.icon, r.caption, r.text, r.buttons));
          }},
         {{}, [] { return new TfrmFindBook(*dmData); }},
         {{}, [] { return new TfmBasicInfo(*dmData); }},

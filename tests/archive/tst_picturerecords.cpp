@@ -596,7 +596,11 @@ private slots:
     {
         QCOMPARE(
             fileDialogFilter("jpg 图片文件(*.jpg)|*.jpg|bmp 图片文件(*.bmp)|*.bmp|全部文件|*.*"),
-            QString("jpg 图片文件(*.jpg);;bmp 图片文件(*.bmp);;全部文件 (*.*)"));
+            QString("jpg 图片文件(*.jpg *.JPG *.jpeg *.JPEG);;bmp 图片文件(*.bmp *.BMP);;全部文件 "
+                    "(*.*)"));
+        // A camera's upper-case file matches what the user picks.
+        QCOMPARE(fileDialogFilter("TIFF|*.Tif *.tiff"),
+                 QString("TIFF (*.Tif *.tif *.TIF *.tiff *.TIFF)"));
         QCOMPARE(fileDialogFilter(QString()), QString());
     }
 };

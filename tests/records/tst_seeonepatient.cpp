@@ -2,6 +2,7 @@
 #include "clientdataset.h"
 #include "datagrid.h"
 #include "dmdata.h"
+#include "exifjpeg.h"
 #include "imagecodec.h"
 #include "patientstore.h"
 #include "recordsfixture.h"
@@ -16,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -146,6 +149,7 @@ private Q_SLOTS:
     void photoImport_data();
     void photoImport();
     void storedPhotoShownOnlyAsLowerCaseJpg();
+    void photoDroppedIsStoredUpright();
     void refusedPhotoStoreLeavesNothingBehind();
     void closeQuestions();
     void treatmentWithThreeLines();
@@ -499,6 +503,36 @@ void tst_SeeOnePatient::photoImport()
         QCOMPARE(env.presenter.texts(), QStringList{message});
         QVERIFY(stored.isNull());
     }
+    closeWindow(w);
+}
+
+// A phone photo dropped on the photo: stored as the phone meant it to be seen.
+void tst_SeeOnePatient::photoDroppedIsStoredUpright()
+{
+    Env env;
+    env.patient(5, QStringLiteral("Di"));
+    const QImage upright = exifjpeg::quadrants(64, 48);
+    const QString path = env.dir.filePath(QStringLiteral("IMG_0003.JPEG"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(exifjpeg::storedTurned(codec::encodeJpeg(upright, 95), 6));
+    f.close();
+    QPointer w = new TfrmSeeOnePatient(env.dm, 5);
+    QLabel* photo = child<QLabel>(*w, "imgPatient");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(photo, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(photo, &drop);
+    QTRY_VERIFY(!env.scalar(QStringLiteral("select FPicture from t_patient")).isNull());
+    const QImage stored = codec::decodeJpeg(
+        env.scalar(QStringLiteral("select FPicture from t_patient")).toByteArray());
+    QCOMPARE(stored.size(), upright.size());
+    QVERIFY(exifjpeg::sameColours(exifjpeg::quadrantColours(stored),
+                                  exifjpeg::quadrantColours(upright), 24));
+    QCOMPARE(env.presenter.texts(), QStringList());
     closeWindow(w);
 }
 

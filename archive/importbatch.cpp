@@ -1,0 +1,223 @@
+#include "importbatch.h"
+
+#include "dmdata.h"
+#include "imagecodec.h"
+#include "logging.h"
+#include "picturerecords.h"
+#include "texts.h"
+#include "thumbnail.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// What the workers hand the writer for one file.
+struct Prepared
+{
+    codec::PictureFile::Problem problem = codec::PictureFile::None;
+    QString problemDetail;
+    PreparedPicture picture;
+};
+
+// Runs on a worker: nothing here touches the database.
+Prepared prepare(const QString& path, const std::atomic_bool& stop)
+{
+    Prepared p;
+    if (stop)
+        return p;
+    codec::PictureFile file = codec::readPictureFile(path);
+    p.problem = file.problem;
+    p.problemDetail = file.detail;
+    if (file.problem != codec::PictureFile::None || stop)
+        return p;
+    const QString name = QFileInfo(path).fileName();
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    p.picture = preparePictureForImport(file.bytes, dot < 0 ? QString() : name.mid(dot));
+    return p;
+}
+
+} // namespace
+
+ImportBatch::ImportBatch(TdmData& data, int patientId, int tooth)
+    : m_data(data), m_patientId(patientId), m_tooth(tooth), m_provider(data)
+{
+    PictureRecords::configureProvider(m_provider);
+    m_images.setProvider(&m_provider);
+}
+
+QStringList ImportBatch::collectFiles(const QStringList& paths)
+{
+    QStringList files;
+    QSet<QString> seen;
+    const auto add = [&](const QString& path) {
+        const QString canonical = QFileInfo(path).absoluteFilePath();
+        if (!seen.contains(canonical)) {
+            seen.insert(canonical);
+            files << path;
+        }
+    };
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            add(path); // a missing one is refused with its reason, not dropped silently
+            continue;
+        }
+        QStringList inFolder;
+        QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            inFolder << it.next();
+        inFolder.sort(Qt::CaseInsensitive);
+        for (const QString& f : inFolder)
+            add(f);
+    }
+    return files;
+}
+
+void ImportBatch::run(const QStringList& files, const Progress& progress)
+{
+    m_outcomes.clear();
+    m_cancelled = false;
+    m_total = int(files.size());
+    // Read once: the batch's own pictures are added as they are stored.
+    m_known = PictureRecords::storedThumbnails(m_data, m_patientId);
+    // Shared with the workers, which may outlive this frame when a write throws.
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    // A few files ahead of the writer keep every core busy and memory bounded.
+    const int ahead = QThread::idealThreadCount() + 1;
+    std::deque<QFuture<Prepared>> inFlight;
+    int started = 0;
+    const auto startMore = [&] {
+        while (started < m_total && int(inFlight.size()) < ahead) {
+            const QString path = files[started++];
+            inFlight.push_back(QtConcurrent::run([path, stop] { return prepare(path, *stop); }));
+        }
+    };
+    for (int i = 0; i < m_total; ++i) {
+        if (progress && !progress(i, m_total)) {
+            m_cancelled = true;
+            break;
+        }
+        startMore();
+        QFuture<Prepared> next = inFlight.front();
+        inFlight.pop_front();
+        if (!next.isFinished()) {
+            // The window stays responsive (its cancel button) while the worker finishes.
+            QFutureWatcher<Prepared> watcher;
+            QEventLoop loop;
+            QObject::connect(&watcher, &QFutureWatcher<Prepared>::finished, &loop,
+                             &QEventLoop::quit);
+            watcher.setFuture(next);
+            if (!next.isFinished())
+                loop.exec();
+        }
+        const Prepared prepared = next.result();
+        startMore();
+
+        ImportOutcome outcome;
+        outcome.path = files[i];
+        const QString shownPath = QDir::toNativeSeparators(files[i]);
+        if (prepared.problem != codec::PictureFile::None) {
+            outcome.reason = importRefusalReason(prepared.problem);
+            outcome.detail = prepared.problemDetail;
+        } else if (!prepared.picture.ok()) {
+            outcome.reason = importRefusalReason(prepared.picture.fault);
+            outcome.detail = prepared.picture.error;
+        } else {
+            try {
+                const PreparedPicture& p = prepared.picture;
+                if (const int copy =
+                        PictureRecords::findStoredCopy(m_data, m_known, p.bigImage, p.smallImage)) {
+                    outcome.kind = ImportOutcome::Duplicate;
+                    outcome.key = copy;
+                } else {
+                    outcome.key =
+                        PictureRecords::storeNewPicture(m_data, m_images, m_patientId, p.bigImage,
+                                                        p.fileExt, p.smallImage, m_tooth);
+                    outcome.kind = ImportOutcome::Stored;
+                    m_known.append({outcome.key, p.smallImage});
+                    // The dataset would keep every stored picture in memory.
+                    m_images.close();
+                }
+            } catch (const std::exception& e) {
+                outcome.kind = ImportOutcome::StoreFailed;
+                outcome.detail = QString::fromUtf8(e.what());
+            }
+        }
+        switch (outcome.kind) {
+        case ImportOutcome::Stored:
+            break;
+        case ImportOutcome::Duplicate:
+            qCInfo(lcArchive).noquote()
+                << "import skipped:" << shownPath << "- already stored as picture" << outcome.key;
+            break;
+        case ImportOutcome::Refused:
+            qCWarning(lcArchive).noquote()
+                << "import refused:" << shownPath << "-" << text(outcome.reason, 2)
+                << (outcome.detail.isEmpty() ? QString()
+                                             : QStringLiteral("(%1)").arg(outcome.detail));
+            break;
+        case ImportOutcome::StoreFailed:
+            qCWarning(lcArchive).noquote()
+                << "import not stored:" << shownPath << "-" << outcome.detail;
+            break;
+        }
+        m_outcomes << outcome;
+    }
+    // Work still in flight after a cancel is thrown away, but waited for: it reads the files.
+    *stop = true;
+    for (QFuture<Prepared>& f : inFlight)
+        f.waitForFinished();
+    if (progress && !m_cancelled)
+        progress(m_total, m_total);
+}
+
+int ImportBatch::storedCount() const
+{
+    int n = 0;
+    for (const ImportOutcome& o : m_outcomes)
+        n += o.kind == ImportOutcome::Stored ? 1 : 0;
+    return n;
+}
+
+QString ImportBatch::summary(int lang) const
+{
+    if (lang != 1 && lang != 2)
+        return {};
+    const int stored = storedCount();
+    if (stored == m_total && !m_cancelled)
+        return {};
+    QStringList lines;
+    lines << text("archive.importbatch.summaryStored", lang).arg(stored).arg(m_total);
+    if (m_cancelled)
+        lines << text("archive.importbatch.summaryCancelled", lang)
+                     .arg(m_total - int(m_outcomes.size()));
+    for (const ImportOutcome& o : m_outcomes) {
+        QString why;
+        switch (o.kind) {
+        case ImportOutcome::Stored:
+            continue;
+        case ImportOutcome::Duplicate:
+            why = text("archive.importbatch.reason.duplicate", lang);
+            break;
+        case ImportOutcome::Refused:
+            why = text(o.reason, lang);
+            break;
+        case ImportOutcome::StoreFailed:
+            why = text("archive.importbatch.reason.storeFailed", lang).arg(o.detail);
+            break;
+        }
+        lines << text("archive.importbatch.summaryLine", lang)
+                     .arg(QDir::toNativeSeparators(o.path), why);
+    }
+    return lines.join(QLatin1Char('\n'));
+}

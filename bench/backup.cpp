@@ -1,5 +1,5 @@
 // A practice's database of about 1 GB (300 patients, 150 pictures of 6 MB) backed up and
-// verified, against cp of the same file on the same disk (the floor).
+// verified, against cp of the same file on the same disk, synced as a backup is (the floor).
 // QB_BENCH_PICTURES and QB_BENCH_BLOB_MB change the size (for a quick look).
 #include "backup.h"
 #include "benchdb.h"
@@ -43,8 +43,11 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
+    // The floor: the same bytes copied on the same disk and made as durable as a backup is
+    // (the backup is forced onto the disk before it counts).
     if (QProcess::execute(QStringLiteral("cp"), {path, dir.filePath(QStringLiteral("copy.fdb"))}) !=
-        0)
+            0 ||
+        QProcess::execute(QStringLiteral("sync"), {dir.filePath(QStringLiteral("copy.fdb"))}) != 0)
         return 1;
     const double copyMs = t.elapsed();
     QFile::remove(dir.filePath(QStringLiteral("copy.fdb")));

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -282,6 +283,21 @@ void writeRecord(const BackupEntry& e)
         f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
         throw BackupError(QStringLiteral("%1: %2").arg(recordPath(e.file), f.errorString()),
                           f.error() == QFileDevice::ResourceError);
+}
+
+// Forces what was written to path (a file or a folder's entries) onto the disk.
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw BackupError(
+            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))),
+            err == ENOSPC);
+    }
+    ::close(fd);
 }
 
 bool readRecord(const QString& backupFile, BackupEntry& e)
@@ -742,12 +758,16 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
             out.message = failure;
             qCWarning(lcData).noquote() << "backup failed verification:" << failure;
         }
+        // On the disk before it counts: rotation may delete older backups on the strength of
+        // this one, and a power cut must not leave only a cached copy.
+        syncToDisk(partial);
         // The record comes first: a backup file never lies there without one.
         writeRecord(e);
         if (!QFile::rename(partial, e.file)) {
             QFile::remove(recordPath(e.file));
             throw BackupError(QStringLiteral("cannot name the backup %1").arg(e.file));
         }
+        syncToDisk(folder);
         out.entry = e;
         // Only a newer verified backup lets older ones go.
         if (rotate && out.kind == BackupOutcome::Verified)

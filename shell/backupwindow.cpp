@@ -24,6 +24,9 @@ namespace {
 
 QString megabytes(qint64 bytes)
 {
+    // A small practice's backup is well under a megabyte: "0.0 MB" would read as empty.
+    if (bytes < (1 << 20))
+        return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
     return QStringLiteral("%1 MB").arg(double(bytes) / (1 << 20), 0, 'f', 1);
 }
 
@@ -81,6 +84,8 @@ TfrmBackup::TfrmBackup(TdmData& data, BackupSettings settings, QWidget* parent)
     lvBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvBackups->verticalHeader()->hide();
     lvBackups->horizontalHeader()->setStretchLastSection(true);
+    // Headers stay readable while the list is empty or short.
+    lvBackups->horizontalHeader()->setMinimumSectionSize(110);
     btnBackupNow = makeButton(this, "btnBackupNow", QStringLiteral("立即备份"));
     btnCancelBackup = makeButton(this, "btnCancelBackup", QStringLiteral("取消"));
     pbBackup = makeNamed<QProgressBar>(this, "pbBackup");

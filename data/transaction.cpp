@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 Transaction::Transaction(TdmData& data) : m_data(data), m_uncaught(std::uncaught_exceptions())
@@ -81,7 +82,7 @@ bool retryAfterConflict(const std::exception& e, int attempt)
     // Random, so that two workstations that clashed do not meet again; short, as the usual
     // cause (a counter row another workstation held) is gone the moment the conflict is
     // reported; growing a little, so that a busy row gets room.
-    const int pauseMs = 1 + int(QRandomGenerator::global()->bounded(4 + 3 * attempt));
+    const int pauseMs = 1 + int(QRandomGenerator::global()->bounded(4 + 3 * std::min(attempt, 30)));
     qCDebug(lcData).noquote() << "write conflict, attempt" << attempt << "of" << kWriteAttempts
                               << "- again in" << pauseMs << "ms:" << e.what();
     QThread::msleep(pauseMs);

@@ -59,9 +59,10 @@ bool isWriteConflict(const std::exception& e);
 
 // The bound of retriedWrite: this many attempts in all. A writer that waited for another's
 // lock on a counter row meets the conflict the moment the other commits, and then races every
-// other waiter for the row: under a steady stream of saves from several workstations it may lose
-// a few rounds in a row, each as long as one save. The pauses add up to about a second.
-inline constexpr int kWriteAttempts = 25;
+// other waiter for the row: with four workstations storing pictures without pause, 25 attempts
+// still let a save lose every round now and then. Each lost round means another workstation's
+// save went through; the pauses stay short and add up to a few seconds at most.
+inline constexpr int kWriteAttempts = 60;
 
 // After failed attempt number attempt (from 1): counts, logs and pauses before the next one
 // when e is a conflict and the bound allows; false when the failure goes to the caller.

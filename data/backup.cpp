@@ -497,23 +497,35 @@ qint64 databaseSize(const DatabaseAddress& address)
 
 namespace {
 
+// The database's own tables, from the engine's catalogue.
+template <class Fail> QStringList userTables(QSqlQuery& q, const Fail& fail)
+{
+    if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                               "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
+        throw fail(q.lastError());
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    return tables;
+}
+
+// A name from the catalogue, quoted as an identifier.
+QString quotedIdentifier(QString name)
+{
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 // The facts, read until stop is set (then BackupCancelled).
 DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>* stop)
 {
     DatabaseFacts facts;
     // One snapshot for every count and picture.
     withConnection(address, [&](QSqlQuery& q, const auto& fail) {
-        if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
-                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
-            throw fail(q.lastError());
-        QStringList tables;
-        while (q.next())
-            tables << q.value(0).toString();
+        const QStringList tables = userTables(q, fail);
         for (const QString& t : tables) {
-            // A name from the engine's own catalogue, quoted as an identifier.
-            QString quoted = t;
-            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            if (!q.exec(QStringLiteral("select count(*) from \"%1\"").arg(quoted)) || !q.next())
+            if (!q.exec(QStringLiteral("select count(*) from %1").arg(quotedIdentifier(t))) ||
+                !q.next())
                 throw fail(q.lastError());
             facts.rowCounts[t] = q.value(0).toLongLong();
         }
@@ -556,18 +568,11 @@ QMap<QString, QString> changeFingerprint(const DatabaseAddress& address)
 {
     QMap<QString, QString> print;
     withConnection(address, [&](QSqlQuery& q, const auto& fail) {
-        if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
-                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
-            throw fail(q.lastError());
-        QStringList tables;
-        while (q.next())
-            tables << q.value(0).toString();
+        const QStringList tables = userTables(q, fail);
         for (const QString& t : tables) {
-            QString quoted = t;
-            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             if (!q.exec(QStringLiteral("select count(*), sum(bin_and(hash(rdb$db_key || '/' || "
-                                       "rdb$record_version), 4294967295)) from \"%1\"")
-                            .arg(quoted)) ||
+                                       "rdb$record_version), 4294967295)) from %1")
+                            .arg(quotedIdentifier(t))) ||
                 !q.next())
                 throw fail(q.lastError());
             print[t] =

@@ -10,6 +10,7 @@
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "importbatch.h"
+#include "nodialogs.h"
 #include "pictureexport.h"
 #include "picturerecords.h"
 #include "thumbnail.h"
@@ -25,15 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// Nobody answers the dialogs: the files are given.
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
 
 // count different 4000 x 3000 photo-like pictures (gradient and noise, so the JPEGs are
 // camera-sized; a mark moves from one to the next).

@@ -6,6 +6,7 @@
 #include "benchdb.h"
 #include "dmdata.h"
 #include "imagecodec.h"
+#include "nodialogs.h"
 #include "picturerecords.h"
 #include "probeio.h"
 #include "takepicture.h"
@@ -23,14 +24,6 @@
 namespace {
 
 constexpr int kPatient = 1;
-
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
 
 double median(std::vector<double> v)
 {

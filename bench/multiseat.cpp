@@ -10,6 +10,7 @@
 #include "dmdata.h"
 #include "imagecodec.h"
 #include "messagebox.h"
+#include "nodialogs.h"
 #include "picturerecords.h"
 #include "thumbnail.h"
 #include "transaction.h"
@@ -48,15 +49,6 @@ public:
         std::fprintf(stderr, "box: %s\n", qPrintable(request.text));
         return QMessageBox::Ok;
     }
-};
-
-// Storing asks for nothing.
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
 };
 
 QString sourceDir()

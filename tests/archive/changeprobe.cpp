@@ -8,6 +8,7 @@
 // and "failed" when a command could not commit; ends at "quit" or at the end of its input.
 #include "dmdata.h"
 #include "imagecodec.h"
+#include "nodialogs.h"
 #include "picturerecords.h"
 #include "probeio.h"
 #include "testutils.h"
@@ -15,18 +16,6 @@
 
 #include <QApplication>
 #include <QImage>
-
-namespace {
-
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include "clientdataset.h"
 #include "dmdata.h"
 #include "imagecodec.h"
+#include "nodialogs.h"
 #include "patientstore.h"
 #include "picturerecords.h"
 #include "probeio.h"
@@ -23,15 +24,6 @@ void say(QString line)
 {
     probeSay(line.replace(QLatin1Char('\n'), QLatin1String("\\n")));
 }
-
-// Storing a picture asks for nothing.
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
 
 DatabaseLocation locationFrom(const QStringList& args)
 {

@@ -2,6 +2,7 @@
 #include "dmdata.h"
 #include "exportcommands.h"
 #include "imagecodec.h"
+#include "nodialogs.h"
 #include "picturerecords.h"
 #include "takepicture.h"
 #include "testutils.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
 
 // Answers the export dialogs; "printing" draws on a PDF so the pages can be counted.
 class Answers : public ExportDialogs

@@ -1,6 +1,7 @@
 #include "dmdata.h"
 #include "frameimage.h"
 #include "imagecodec.h"
+#include "nodialogs.h"
 #include "picturerecords.h"
 #include "takepicture.h"
 #include "testutils.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-class NoDialogs : public PictureDialogs
-{
-public:
-    QString openPictureFile(const QString&) override { return {}; }
-    QString savePictureFile(const QString&) override { return {}; }
-    bool editMemo(ClientDataSet&, QString&) override { return false; }
-};
 
 // What the user does with a list: pick an item.
 void choose(QComboBox* combo, int item)

@@ -184,35 +184,50 @@ private slots:
         QVERIFY(boxes.shown[0].text.contains("nowhere.fdb"));
     }
 
-    // A settings file that is refused is shown, and nothing else is opened: a login that
-    // nobody can pass, as with a missing database.
-    void refusedSettingsStillReachLogin()
+private:
+    // Runs the program with settings as the user's settings file (mode 600); the number of
+    // accounts its login offered.
+    int accountsWithSettings(const QByteArray& settings, const char* name, QString* file)
     {
-        const QString home = m_dir.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/quillbrook")));
+        const QString home = m_dir.filePath(QString::fromLatin1(name));
+        QDir().mkpath(home + QStringLiteral("/quillbrook"));
         QFile conf(home + QStringLiteral("/quillbrook/quillbrook.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[database]\nhost=reception\nport=none\ndatabase=quillbrook\nuser=P\n");
+        if (!conf.open(QIODevice::WriteOnly) ||
+            !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return -2;
+        conf.write(settings);
         conf.close();
+        *file = conf.fileName();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("etc"))));
-
-        AnsweringPresenter boxes;
         StartupOptions o;
-        o.guardKey = key("settings");
+        o.guardKey = key(name);
         int accounts = -1;
         o.loginShown = [&accounts](TfrmSplash& s) {
             accounts = s.findChild<QComboBox*>("RzCbAccountList")->count();
             s.findChild<QPushButton*>("btnClose")->click();
         };
-        QCOMPARE(runProgram(o), 0);
+        const int rc = runProgram(o);
         qunsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(accounts, 0);
+        return rc == 0 ? accounts : -3;
+    }
+
+private slots:
+    // A settings file that is refused is shown, and nothing else is opened: a login that
+    // nobody can pass, as with a missing database.
+    void refusedSettingsStillReachLogin()
+    {
+        AnsweringPresenter boxes;
+        QString file;
+        QCOMPARE(accountsWithSettings(
+                     "[database]\nhost=reception\nport=none\ndatabase=quillbrook\nuser=P\n",
+                     "settings", &file),
+                 0);
         QVERIFY(!boxes.shown.isEmpty());
         QCOMPARE(boxes.shown[0].kind, MessageRequest::Exception);
         QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("\"none\"")),
                  qPrintable(boxes.shown[0].text));
-        QVERIFY2(boxes.shown[0].text.contains(conf.fileName()), qPrintable(boxes.shown[0].text));
+        QVERIFY2(boxes.shown[0].text.contains(file), qPrintable(boxes.shown[0].text));
     }
 
     // The settings file names a practice server: the program logs in against its database.
@@ -221,32 +236,15 @@ private slots:
         PrivateServer server;
         const DatabaseLocation l = server.location();
         QVERIFY2(l.isServer(), qPrintable(server.log()));
-        const QString home = m_dir.filePath(QStringLiteral("server-config"));
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/quillbrook")));
-        QFile conf(home + QStringLiteral("/quillbrook/quillbrook.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        QVERIFY(conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        conf.write(
+        AnsweringPresenter boxes;
+        QString file;
+        const QByteArray settings =
             QStringLiteral("[database]\nhost=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=%5\n")
                 .arg(l.host)
                 .arg(l.port)
                 .arg(l.database, l.user, l.password)
-                .toUtf8());
-        conf.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("etc"))));
-
-        AnsweringPresenter boxes;
-        StartupOptions o;
-        o.guardKey = key("server");
-        int accounts = -1;
-        o.loginShown = [&accounts](TfrmSplash& s) {
-            accounts = s.findChild<QComboBox*>("RzCbAccountList")->count();
-            s.findChild<QPushButton*>("btnClose")->click();
-        };
-        QCOMPARE(runProgram(o), 0);
-        qunsetenv("XDG_CONFIG_HOME");
-        QVERIFY(accounts > 0);
+                .toUtf8();
+        QVERIFY(accountsWithSettings(settings, "server", &file) > 0);
         QCOMPARE(boxes.texts(), QStringList());
     }
 };

@@ -28,6 +28,27 @@ public:
     QString message() const { return m_message; }
     // The engine's SQLCODE: -803 duplicate key, -913 update conflict, -902 open or lock.
     int sqlCode() const { return m_sqlCode; }
+    // Whether another workstation's write was in the way (a key taken first, an update
+    // conflict, a deadlock or a lock conflict), which a fresh attempt may not meet.
+    bool writeConflict() const
+    {
+        switch (m_sqlCode) {
+        case -803: // a key another workstation took first
+        case -913: // update conflict or deadlock
+            return true;
+        case -615: // lock time-out
+        case -901: // lock conflict (the same code covers many unrelated faults)
+            break;
+        default:
+            return false;
+        }
+        for (const char* words :
+             {"deadlock", "lock conflict", "update conflict", "concurrent", "lock time-out"}) {
+            if (m_message.contains(QLatin1String(words), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
     // Whether the connection itself is gone (server stopped or restarted, network cut), as
     // opposed to a statement the engine refused.
     bool connectionLost() const

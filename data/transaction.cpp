@@ -53,25 +53,7 @@ std::atomic<long long> g_retries{0};
 bool isWriteConflict(const std::exception& e)
 {
     const auto* db = dynamic_cast<const DbError*>(&e);
-    if (!db)
-        return false;
-    switch (db->sqlCode()) {
-    case -803: // a key another workstation took first
-    case -913: // update conflict or deadlock
-        return true;
-    case -615: // lock time-out
-    case -901: // lock conflict (the same code covers many unrelated faults)
-        break;
-    default:
-        return false;
-    }
-    const QString m = db->message();
-    for (const char* word :
-         {"deadlock", "lock conflict", "update conflict", "concurrent", "lock time-out"}) {
-        if (m.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return db && db->writeConflict();
 }
 
 bool retryAfterConflict(const std::exception& e, int attempt)

@@ -14,6 +14,7 @@
 #include <QFutureWatcher>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <deque>
@@ -92,14 +93,19 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
     m_known = PictureRecords::storedThumbnails(m_data, m_patientId);
     // Shared with the workers, which may outlive this frame when a write throws.
     const auto stop = std::make_shared<std::atomic_bool>(false);
-    // A few files ahead of the writer keep every core busy and memory bounded.
+    // The writer is the slower side (every page of a picture goes to the disk synchronously):
+    // it keeps a core of its own, the others prepare. A few files ahead keep them busy and
+    // memory bounded.
+    QThreadPool preparers;
+    preparers.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
     const int ahead = QThread::idealThreadCount() + 1;
     std::deque<QFuture<Prepared>> inFlight;
     int started = 0;
     const auto startMore = [&] {
         while (started < m_total && int(inFlight.size()) < ahead) {
             const QString path = files[started++];
-            inFlight.push_back(QtConcurrent::run([path, stop] { return prepare(path, *stop); }));
+            inFlight.push_back(
+                QtConcurrent::run(&preparers, [path, stop] { return prepare(path, *stop); }));
         }
     };
     for (int i = 0; i < m_total; ++i) {

@@ -21,7 +21,11 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +74,73 @@ public:
 
 private:
     EVP_MD_CTX* m_ctx;
+};
+
+// The same SHA-256, taken on a thread of its own while the caller goes on fetching: reading the
+// pictures and hashing them then share two cores instead of taking turns on one.
+class BackgroundSha256
+{
+public:
+    BackgroundSha256() : m_worker([this] { work(); }) {}
+    ~BackgroundSha256() { finish(); }
+    BackgroundSha256(const BackgroundSha256&) = delete;
+    BackgroundSha256& operator=(const BackgroundSha256&) = delete;
+
+    // Shares the bytes (no copy); waits while too much is queued, so memory stays bounded.
+    void addData(const QByteArray& bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_roomFreed.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes; });
+        m_queue.push_back(bytes);
+        m_queuedBytes += bytes.size();
+        m_work.notify_one();
+    }
+    QString hex()
+    {
+        finish();
+        return m_hash.hex();
+    }
+
+private:
+    static constexpr qint64 kMaxQueuedBytes = 64 << 20;
+
+    void work()
+    {
+        for (;;) {
+            QByteArray next;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [&] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_hash.addData(next);
+            std::lock_guard lock(m_mutex);
+            m_queuedBytes -= next.size();
+            m_roomFreed.notify_one();
+        }
+    }
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_work.notify_one();
+        }
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    Sha256 m_hash;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_roomFreed;
+    std::deque<QByteArray> m_queue;
+    qint64 m_queuedBytes = 0;
+    bool m_done = false;
+    std::thread m_worker;
 };
 
 QString statusText(const ISC_STATUS* status)
@@ -529,7 +600,7 @@ DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>*
                 throw fail(q.lastError());
             facts.rowCounts[t] = q.value(0).toLongLong();
         }
-        Sha256 hash;
+        BackgroundSha256 hash;
         for (const auto& p : pictureTables) {
             if (!tables.contains(QLatin1String(p.table)))
                 continue;
@@ -711,6 +782,14 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
                                              "that name; choose a folder both see at the same "
                                              "path, or back up on the server machine")
                                   .arg(folder));
+        // The backup goes to the disk while it is checked; the sync before it counts then
+        // finds little left to write. Its error is kept: a second fsync would not see it.
+        std::future<void> flushing =
+            std::async(std::launch::async, [partial] { syncToDisk(partial); });
+        const auto finishFlushing = qScopeGuard([&] {
+            if (flushing.valid())
+                flushing.wait();
+        });
         const DatabaseFacts source = reading.get();
         const bool changed = changeFingerprint(db) != before;
         // Nothing else may write the backup between here and its record.
@@ -765,6 +844,7 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
         }
         // On the disk before it counts: rotation may delete older backups on the strength of
         // this one, and a power cut must not leave only a cached copy.
+        flushing.get();
         syncToDisk(partial);
         // The record comes first: a backup file never lies there without one.
         writeRecord(e);

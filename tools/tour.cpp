@@ -2,6 +2,7 @@
 // Writes DIR/<class>.png and DIR/<class>.json (one object per visible widget) for each window.
 // The database is copied first: the language is set in the copy, never in the original.
 #include "application.h"
+#include "appstate.h"
 #include "backupwindow.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
@@ -286,9 +287,9 @@ int main(int argc, char** argv)
     data.FUserName =
         data.GetScular(QStringLiteral("select FName from t_user where FIsAdmin=1")).toString();
     if (data.FLanguageIndex == 1)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("鹊岭"));
+        setApplicationTitle(QStringLiteral("鹊岭"));
     else if (data.FLanguageIndex == 2)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbrook"));
+        setApplicationTitle(QStringLiteral("Quillbrook"));
 
     // Rows for the windows that edit one.
     data.ExcSQL(QStringLiteral("insert into t_patient (FInterID, FName, FMemo) values (?, ?, ?)"),

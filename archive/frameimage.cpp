@@ -7,6 +7,8 @@
 #include "imagecodec.h"
 #include "logging.h"
 #include "magnifier.h"
+#include "messagebox.h"
+#include "qtlanguage.h"
 #include "texts.h"
 
 #include <QApplication>
@@ -22,13 +24,6 @@
 
 namespace {
 
-// Built once: a thousand thumbnails format their dates in a row.
-const QLocale& systemLocale()
-{
-    static const QLocale locale = QLocale::system();
-    return locale;
-}
-
 // A column that a row set lacks reads as null, like an empty one.
 QVariant columnValue(const ClientDataSet& ds, const char* name)
 {
@@ -36,15 +31,15 @@ QVariant columnValue(const ClientDataSet& ds, const char* name)
     return col < 0 ? QVariant() : ds.value(col);
 }
 
-QString dateText(const QVariant& v)
+QString dateCaption(const QVariant& v)
 {
     if (v.isNull())
         return QString();
     switch (v.metaType().id()) {
     case QMetaType::QDate:
-        return systemLocale().toString(v.toDate(), QLocale::ShortFormat);
+        return dateText(v.toDate(), messageLanguageIndex());
     case QMetaType::QDateTime:
-        return systemLocale().toString(v.toDateTime().date(), QLocale::ShortFormat);
+        return dateText(v.toDateTime().date(), messageLanguageIndex());
     default:
         return v.toString();
     }
@@ -168,7 +163,7 @@ void TFrameImage::SetImageMemo(ClientDataSet* ds)
 
 QString TFrameImage::CaptionLine(const ClientDataSet& ds)
 {
-    const QString date = dateText(columnValue(ds, "FDate"));
+    const QString date = dateCaption(columnValue(ds, "FDate"));
     const QString memo = columnValue(ds, "FMemo").toString();
     const QVariant tooth = columnValue(ds, "FToothIndex");
     if (tooth.isNull() || tooth.toInt() == 0)

@@ -3,6 +3,7 @@
 #include "clientdataset.h"
 #include "datasetmodel.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -417,6 +418,9 @@ public:
             edit->setSpecialValueText(QStringLiteral(" "));
         connect(edit, &QDateEdit::dateChanged, this, &DateEditBinding::writeDate);
         edit->installEventFilter(this);
+        if (edit->calendarPopup())
+            if (QCalendarWidget* calendar = edit->calendarWidget())
+                calendar->installEventFilter(this);
     }
 
 protected:
@@ -441,6 +445,16 @@ protected:
     // step starts from today instead.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The calendar of a blank date opens at today's month rather than at the minimum's
+        // (September 1752), without choosing a day.
+        if (watched != m_edit && event->type() == QEvent::Show &&
+            m_edit->date() == m_edit->minimumDate()) {
+            if (auto* calendar = qobject_cast<QCalendarWidget*>(watched)) {
+                const QDate today = QDate::currentDate();
+                calendar->setCurrentPage(today.year(), today.month());
+            }
+            return false;
+        }
         if (watched != m_edit || event->type() != QEvent::KeyPress || m_edit->isReadOnly() ||
             m_edit->date() != m_edit->minimumDate() || !currentField())
             return false;

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "dberror.h"
 #include "dmdata.h"
+#include "qtlanguage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,6 +47,7 @@ void TdmData::GetLanguage()
         FLanguage = QStringLiteral("FChinese");
     else if (text == QLatin1String("2"))
         FLanguage = QStringLiteral("FEnglish");
+    useQtLanguage(FLanguageIndex);
 }
 
 void TdmData::captionRows(const QString& catalog, const QString& bigKey)

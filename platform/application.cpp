@@ -3,7 +3,12 @@
 #include "errorpath.h"
 #include "logging.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Qt's own dialogs speak the program's language through its translations; a desktop's
+    // native file dialog would speak the desktop's.
+    setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -1,5 +1,7 @@
 #include "appstate.h"
 
+#include <QCoreApplication>
+
 int CurrentPatientID = -1;
 
 namespace {
@@ -14,4 +16,18 @@ bool quittingWithoutQuestions()
 void setQuittingWithoutQuestions(bool on)
 {
     quitting = on;
+}
+
+namespace {
+QString title;
+}
+
+QString applicationTitle()
+{
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void setApplicationTitle(const QString& text)
+{
+    title = text;
 }

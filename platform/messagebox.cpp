@@ -1,5 +1,6 @@
 #include "messagebox.h"
 
+#include "appstate.h"
 #include "logging.h"
 #include "texts.h"
 
@@ -87,12 +88,12 @@ MessageRequest messageRequest(MessageRequest::Kind kind, const QString& text, in
     case MessageRequest::Exception:
         r.icon = QMessageBox::Critical;
         r.buttons = QMessageBox::Ok;
-        r.caption = QGuiApplication::applicationDisplayName();
+        r.caption = applicationTitle();
         break;
     case MessageRequest::Plain:
         r.icon = QMessageBox::NoIcon;
         r.buttons = QMessageBox::Ok;
-        r.caption = QGuiApplication::applicationDisplayName();
+        r.caption = applicationTitle();
         break;
     }
     return r;

@@ -17,6 +17,7 @@
 #include "namedwidgets.h"
 #include "patientstore.h"
 #include "pictureorientation.h"
+#include "qtlanguage.h"
 #include "selectitem.h"
 #include "texts.h"
 #include "windowmessages.h"
@@ -36,7 +37,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -678,6 +678,8 @@ void TfrmSeeOnePatient::ApplyLanguage()
     if (lang != 1 && lang != 2)
         return;
     const auto caption = [lang](const char* name) { return text(name, lang); };
+    followLanguage(dtpDate, lang);
+    followLanguage(dtpDate1, lang);
     PageControl1->setTabText(0, caption("records.seeonepatient.tabPatient"));
     PageControl1->setTabText(1, caption("records.seeonepatient.tabTreatment"));
     PageControl1->setTabText(2, caption("records.seeonepatient.tabHistory"));
@@ -892,8 +894,8 @@ void TfrmSeeOnePatient::btnDeleteHistoryClick()
         return;
     const int key = cdsFangAnList->value(QStringLiteral("FInterID")).toInt();
     const int patient = cdsFangAnList->value(QStringLiteral("FPatientID")).toInt();
-    const QString date = QLocale().toString(cdsFangAnList->value(QStringLiteral("FDate")).toDate(),
-                                            QLocale::ShortFormat);
+    const QString date =
+        dateText(cdsFangAnList->value(QStringLiteral("FDate")).toDate(), m_data.FLanguageIndex);
     if (!ConfirmInfo(filledIn(
             text("records.seeonepatient.confirmDeleteTreatment", m_data.FLanguageIndex), date)))
         return;

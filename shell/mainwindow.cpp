@@ -370,7 +370,7 @@ void TfrmMain::btnParamsClick()
 void TfrmMain::setApplicationTitleAfterSetting(int languageIndex)
 {
     if (const QString title = text("shell.main.titleAfterSetting", languageIndex); !title.isEmpty())
-        QGuiApplication::setApplicationDisplayName(title);
+        setApplicationTitle(title);
 }
 
 void TfrmMain::bbHelpClick()

@@ -104,7 +104,7 @@ int runSession(const StartupOptions& options, SingleInstanceGuard& guard, QStrin
     main = frame;
     if (const QString title = text("shell.startup.applicationTitle", data.FLanguageIndex);
         !title.isEmpty())
-        QGuiApplication::setApplicationDisplayName(title);
+        setApplicationTitle(title);
 
     // The loop runs until the main window has closed (after its children's close checks).
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,11 +2,13 @@
 // Writes DIR/<class>.png and DIR/<class>.json (one object per visible widget) for each window.
 // The database is copied first: the language is set in the copy, never in the original.
 #include "application.h"
+#include "appstate.h"
 #include "backupwindow.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
 #include "clientdataset.h"
 #include "dmdata.h"
+#include "filedialogfilter.h"
 #include "findbook.h"
 #include "frameimage.h"
 #include "imagecodec.h"
@@ -32,10 +34,13 @@
 #include "zoomimage.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -286,9 +291,9 @@ int main(int argc, char** argv)
     data.FUserName =
         data.GetScular(QStringLiteral("select FName from t_user where FIsAdmin=1")).toString();
     if (data.FLanguageIndex == 1)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("鹊岭"));
+        setApplicationTitle(QStringLiteral("鹊岭"));
     else if (data.FLanguageIndex == 2)
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbrook"));
+        setApplicationTitle(QStringLiteral("Quillbrook"));
 
     // Rows for the windows that edit one.
     data.ExcSQL(QStringLiteral("insert into t_patient (FInterID, FName, FMemo) values (?, ?, ?)"),
@@ -480,6 +485,47 @@ int main(int argc, char** argv)
              w->resize(1280, 760);
              w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
              return w;
+         }},
+        {QStringLiteral(".calendar"),
+         [] {
+             // The treatment date's calendar, opened as a user opens it; the record goes with it.
+             auto* record = new TfrmSeeOnePatient(*dmData, 90001);
+             record->resize(1280, 760);
+             auto* tabs = record->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+             tabs->setCurrentWidget(record->findChild<QWidget*>(QStringLiteral("TabSheet2")));
+             record->show();
+             settle();
+             auto* date = record->findChild<QDateEdit*>(QStringLiteral("dtpDate"));
+             const QPointF arrow(date->width() - 4, date->height() / 2);
+             for (const QEvent::Type type :
+                  {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QMouseEvent click(type, arrow, date->mapToGlobal(arrow), Qt::LeftButton,
+                                   Qt::LeftButton, Qt::NoModifier);
+                 QCoreApplication::sendEvent(date, &click);
+             }
+             settle();
+             QWidget* popup = date->calendarWidget()->window();
+             QObject::connect(popup, &QObject::destroyed, record, &QObject::deleteLater);
+             return popup;
+         }},
+        {QStringLiteral(".question"),
+         [] {
+             const int lang = dmData->FLanguageIndex;
+             const MessageRequest r = messageRequest(
+                 MessageRequest::ConfirmQuestion,
+                 text("archive.picturerecords.confirmAssign", lang).arg(3).arg(46), lang);
+             auto* box = new QMessageBox(r.icon, r.caption, r.text, r.buttons);
+             box->setDefaultButton(QMessageBox::No);
+             return static_cast<QWidget*>(box);
+         }},
+        {QStringLiteral(".file-dialog"),
+         [] {
+             static QTemporaryDir dir;
+             auto* d = new QFileDialog(nullptr, QString(), dir.path(),
+                                       fileDialogFilter(text("records.seeonepatient.photoFilter",
+                                                             dmData->FLanguageIndex)));
+             d->setOption(QFileDialog::DontUseNativeDialog);
+             return static_cast<QWidget*>(d);
          }},
         {{}, [] { return cameraWindow(0); }},
         {QStringLiteral(".recording-mode"), [] { return cameraWindow(1); }},

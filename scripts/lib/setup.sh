@@ -11,7 +11,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libudev-dev fonts-wqy-microhei xvfb
     libdcmtk-dev dcmtk dicom3tools poppler-utils
-    qt6-image-formats-plugins
+    qt6-image-formats-plugins qt6-translations-l10n
 )
 
 qb_install_packages() {

@@ -4,6 +4,7 @@
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "messagebox.h"
+#include "qtlanguage.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -144,6 +145,26 @@ private slots:
         QCOMPARE(frame.FImageInterID, 7);
         QCOMPARE(frame.FClientDataset, &ds);
         QVERIFY(frame.source()->hasPicture());
+    }
+
+    // The date of the caption follows the program's language.
+    void captionLineDate_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("Chinese") << 1 << "2024-03-05";
+        QTest::newRow("English") << 2 << dateText(kDate, 2);
+    }
+    void captionLineDate()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, date);
+        setLanguageIndexSource([language] { return language; });
+        ClientDataSet ds;
+        ds.openWith(pictures({row(7, 36, "caries", jpeg(QSize(192, 154)))}));
+        const QString caption = TFrameImage::CaptionLine(ds);
+        setLanguageIndexSource({});
+        QCOMPARE(caption, date + " (No.36) caries");
     }
 
     // The memo window re-captions a frame from another row without changing its picture.

@@ -6,6 +6,7 @@
 #include "testutils.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -256,6 +257,8 @@ private slots:
     void binding_emptyAndInactive_data();
     void binding_emptyAndInactive();
     void binding_followsAppendAndCancel();
+    void dateEdit_calendarOpensAtTheDateOrToday_data();
+    void dateEdit_calendarOpensAtTheDateOrToday();
     void binding_editingAnEmptyDataSetAppends();
     void memo_takesNoMoreThanTheColumn();
     void grid_cellButton();
@@ -738,6 +741,41 @@ void TstBindings::binding_followsAppendAndCancel()
     QCOMPARE(birth.date(), QDate(2001, 1, 2));
     QVERIFY(active.isChecked());
     QCOMPARE(ds.changeCount(), 0);
+}
+
+void TstBindings::dateEdit_calendarOpensAtTheDateOrToday_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QDate>("page");
+    QTest::newRow("dated") << 0 << QDate(1980, 5, 1);
+    QTest::newRow("blank") << 1 << QDate::currentDate();
+}
+
+void TstBindings::dateEdit_calendarOpensAtTheDateOrToday()
+{
+    QFETCH(int, row);
+    QFETCH(QDate, page);
+    Fixture fx;
+    ClientDataSet& ds = fx.patients;
+    QDateEdit birth;
+    birth.setCalendarPopup(true);
+    bindDateEdit(&birth, &ds, "BIRTH");
+    ds.first();
+    for (int i = 0; i < row; ++i)
+        ds.next();
+    birth.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&birth));
+
+    // The arrow at the right opens the calendar, as a user does.
+    QTest::mouseClick(&birth, Qt::LeftButton, {}, QPoint(birth.width() - 4, birth.height() / 2));
+    QCalendarWidget* calendar = birth.calendarWidget();
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(calendar->yearShown(), page.year());
+    QCOMPARE(calendar->monthShown(), page.month());
+    calendar->window()->hide();
+    // Opening it chose nothing.
+    QCOMPARE(ds.changeCount(), 0);
+    QCOMPARE(ds.state(), ClientDataSet::State::Browse);
 }
 
 void TstBindings::lineEdit_sizeAndReadOnly()

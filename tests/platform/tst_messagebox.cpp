@@ -1,3 +1,4 @@
+#include "appstate.h"
 #include "formlookup.h"
 #include "messagebox.h"
 #include "testutils.h"
@@ -106,7 +107,7 @@ private slots:
     {
         // No data module in this process: nothing has installed a language source.
         QCOMPARE(messageLanguageIndex(), 0);
-        QGuiApplication::setApplicationDisplayName(kAppTitle);
+        setApplicationTitle(kAppTitle);
     }
 
     void cleanup() { setLanguageIndexSource({}); }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -738,10 +739,14 @@ void tst_SeeOnePatient::historyOrderEditAndDelete()
     QCOMPARE(child<QTabWidget>(*w, "PageControl1")->currentIndex(), 1);
     QCOMPARE(w->cdsTreating->value(QStringLiteral("FInterID")).toInt(), 3);
     QCOMPARE(w->cdsMedicine->recordCount(), 2);
+    // Dates read as Chinese dates do.
+    QCOMPARE(child<QDateEdit>(*w, "dtpDate")->text(), QStringLiteral("2026-05-01"));
 
     env.presenter.answers << QMessageBox::Yes;
     click(*w, "btnDeleteHistory");
     QVERIFY(env.presenter.texts().last().startsWith(QStringLiteral("是否删除[")));
+    QVERIFY2(env.presenter.texts().last().contains(QStringLiteral("2026-05-01")),
+             qPrintable(env.presenter.texts().last()));
     QCOMPARE(env.count(QStringLiteral("select count(*) from t_treating where FInterID=3")), 0);
     QCOMPARE(env.count(QStringLiteral("select count(*) from t_medicine where FInterID=3")), 0);
     QCOMPARE(env.count(QStringLiteral("select count(*) from t_medicine")), 3);

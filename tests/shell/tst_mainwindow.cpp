@@ -451,7 +451,8 @@ private slots:
         QCOMPARE(second.languageChanges, 0);
         QCOMPARE(record()->languageChanges, 1);
         QCOMPARE(child<QPushButton>(w.get(), "btnTakePic")->text(), QStringLiteral("Images"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Quillbrook "));
+        QCOMPARE(applicationTitle(), QStringLiteral("Quillbrook "));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
         // The same choice again stores the row but tells nobody.
         QTimer::singleShot(0, [] {

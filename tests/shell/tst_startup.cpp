@@ -40,7 +40,7 @@ private slots:
     void init()
     {
         CurrentPatientID = -1;
-        QGuiApplication::setApplicationDisplayName(QString());
+        setApplicationTitle(QString());
     }
 
     void closingLoginEndsWithoutMainWindow()
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(loginSeen);
         QCOMPARE(CurrentPatientID, -1);
         QVERIFY(boxes.shown.isEmpty());
-        QVERIFY(QGuiApplication::applicationDisplayName().isEmpty());
+        QCOMPARE(applicationTitle(), QCoreApplication::applicationName());
     }
 
     // Login, then the maximised frame titled by language; closing it ends the program.
@@ -108,7 +108,9 @@ private slots:
         QCOMPARE(user, QStringLiteral("Administrator"));
         QCOMPARE(archiveName,
                  language == 1 ? QStringLiteral("病情观察室") : QStringLiteral("Observation room"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), title);
+        QCOMPARE(applicationTitle(), title);
+        // Qt appends a display name to every window title: none is set.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QVERIFY(boxes.shown.isEmpty());
     }
 
@@ -140,7 +142,7 @@ private slots:
         QVERIFY(boxes.shown.size() > 1);
         for (const MessageRequest& r : boxes.shown)
             QCOMPARE(r.kind, MessageRequest::Exception);
-        QVERIFY(QGuiApplication::applicationDisplayName().isEmpty());
+        QCOMPARE(applicationTitle(), QCoreApplication::applicationName());
     }
 
     // A second start asks the first to come forward and ends before touching the database:

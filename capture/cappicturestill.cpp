@@ -8,6 +8,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
+#include "programfolders.h"
 #include "texts.h"
 #include "thumbnail.h"
 #include "videopipeline.h"
@@ -97,8 +98,8 @@ void TClosePanel::mouseReleaseEvent(QMouseEvent* e)
 
 QString TfrmCapPictureStill::recordingFile()
 {
-    const QString dir = recordingDirectory().isEmpty() ? QCoreApplication::applicationDirPath()
-                                                       : recordingDirectory();
+    const QString dir =
+        recordingDirectory().isEmpty() ? passingFilesFolder() : recordingDirectory();
     return QDir(dir).filePath(QStringLiteral("Example.avi"));
 }
 

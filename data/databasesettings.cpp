@@ -123,11 +123,16 @@ DatabaseSettings readDatabaseSettings(const QString& defaultPath)
     return result;
 }
 
-DatabaseSettings chooseDatabase(const QString& overridePath)
+DatabaseSettings chooseDatabase(const QString& overridePath, const ProgramFolders& folders)
 {
     if (!overridePath.isEmpty())
         return {DatabaseLocation::embedded(overridePath), {}};
-    DatabaseSettings chosen = readDatabaseSettings(TdmData::defaultDatabasePath());
+    const QString own = QDir(folders.data).filePath(QStringLiteral("protocal.dll"));
+    DatabaseSettings chosen = readDatabaseSettings(own);
+    // A build's file is made by scripts/create-database; a file the settings name is the
+    // practice's and never made afresh behind its back.
+    chosen.createWhenMissing = folders.installed && !chosen.refused() &&
+                               !chosen.location.isServer() && chosen.location.database == own;
     if (chosen.refused())
         qCWarning(lcData).noquote() << "database settings refused:" << chosen.refusal;
     else

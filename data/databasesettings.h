@@ -1,6 +1,7 @@
 #pragma once
 
 #include "databaselocation.h"
+#include "programfolders.h"
 
 #include <QString>
 
@@ -12,13 +13,17 @@
 //   host, port, database, user, password   a database on a Firebird server
 //   path                                   an embedded database file elsewhere than the default
 //
-// Without a file (or without these keys) the embedded file beside the executable is used.
+// Without a file (or without these keys) the program's own embedded file is used: beside the
+// build's executable, or in the user's data folder once installed.
 struct DatabaseSettings
 {
     DatabaseLocation location;
     // Not empty: the settings are refused and must not be used; says why, in both languages,
     // naming the file.
     QString refusal;
+
+    // The installed program's own file, made at the first start when it is missing.
+    bool createWhenMissing = false;
 
     bool refused() const { return !refusal.isEmpty(); }
 };
@@ -27,8 +32,10 @@ struct DatabaseSettings
 DatabaseSettings readDatabaseSettings(const QString& defaultPath);
 
 // The database the program opens: overridePath when given (a test's), else the settings, else
-// the embedded file beside the executable.
-DatabaseSettings chooseDatabase(const QString& overridePath = {});
+// protocal.dll in folders.data (beside the build's executable, or the installed program's data
+// folder, where it is made when missing).
+DatabaseSettings chooseDatabase(const QString& overridePath = {},
+                                const ProgramFolders& folders = ProgramFolders::current());
 
 // The settings lines scripts/practice-server prints ("host=...", "port=..." and so on under
 // [database]), read as a workstation's settings file holds them.

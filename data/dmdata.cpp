@@ -6,6 +6,7 @@
 #include "firebirdenv.h"
 #include "logging.h"
 #include "messagebox.h"
+#include "programfolders.h"
 #include "sqlstatement.h"
 #include "texts.h"
 #include "transaction.h"
@@ -262,7 +263,7 @@ TdmData::~TdmData()
 
 QString TdmData::defaultDatabasePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("protocal.dll"));
+    return QDir(ProgramFolders::current().data).filePath(QStringLiteral("protocal.dll"));
 }
 
 QSqlDatabase TdmData::database() const

@@ -94,6 +94,23 @@ const Entry kTexts[] = {
     // Set after the language window closes: note the trailing blank of the English one.
     {"shell.main.titleAfterSetting", "澄湾", "Quillbrook ", Nothing},
     {"shell.main.backup", "数据备份", "Backups", DesignText},
+    {"shell.main.about", "关于", "About", DesignText},
+    // The About box: %1 the version, %2 the database, %3 where it is.
+    {"shell.about.text", "鹊岭 %1\n\n数据库：%2\n位置：%3",
+     "Quillbrook %1\n\nDatabase: %2\nLocation: %3", DesignText},
+    {"shell.about.embedded", "本机数据库文件 %1", "embedded database file %1", DesignText},
+    {"shell.about.server", "服务器 %1 上的数据库 %2", "database %2 on the server %1", DesignText},
+    // Shown before any language is known: both wordings. %1 the database file, %2 the
+    // administrator's account, %3 the administrator's name, %4 the initial password.
+    {"shell.startup.firstStart",
+     "首次启动：已在 %1 建立新的数据库。\n请以管理员账号“%2”（%3）登录，初始密码为“%4”，"
+     "登录后请立即修改密码。",
+     "First start: a new database was made at %1.\nLog in as the administrator \"%2\" (%3) with "
+     "the initial password \"%4\" and change the password at once.",
+     English},
+    // %1 the database file, %2 why.
+    {"shell.startup.createFailed", "无法在 %1 建立数据库：%2",
+     "The database %1 could not be made: %2", English},
     {"shell.backup.title", "数据备份", "Backups", DesignText},
     {"shell.backup.backupNow", "立即备份", "Back up now", DesignText},
     {"shell.backup.cancel", "取消", "Cancel", DesignText},

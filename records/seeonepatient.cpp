@@ -17,6 +17,7 @@
 #include "namedwidgets.h"
 #include "patientstore.h"
 #include "pictureorientation.h"
+#include "programfolders.h"
 #include "qtlanguage.h"
 #include "selectitem.h"
 #include "texts.h"
@@ -641,10 +642,11 @@ void TfrmSeeOnePatient::ShowPatientPicture()
     const QImage image = codec::decodeJpeg(bytes);
     if (image.isNull())
         return;
-    // The photo also goes beside the program, where other tools have always found it.
-    QSaveFile file(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("patient") + ext));
-    if (file.open(QIODevice::WriteOnly)) {
+    // The photo also goes beside the build's program, where other tools have always found it;
+    // an installed program keeps it in the user's cache folder.
+    const QString folder = passingFilesFolder();
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("patient") + ext));
+    if (!folder.isEmpty() && file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
         file.commit();
     }

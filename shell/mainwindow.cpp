@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "patientrecordwindow.h"
+#include "programfolders.h"
 #include "syssetting.h"
 #include "texts.h"
 #include "udevmonitor.h"
@@ -82,6 +83,11 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     bbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     bbHelp->setMinimumHeight(34);
     helpLayout->addWidget(bbHelp);
+    bbAbout = new QPushButton(QStringLiteral("关于"), RzPanel2);
+    bbAbout->setObjectName(QStringLiteral("bbAbout"));
+    bbAbout->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    bbAbout->setMinimumHeight(34);
+    helpLayout->addWidget(bbAbout);
     bar->addWidget(RzPanel2);
 
     PopupMenu1 = new QMenu(btnSeePatient);
@@ -134,6 +140,7 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     connect(btnBackup, &QPushButton::clicked, this, slot(&TfrmMain::btnBackupClick));
     connect(btnQuitSystem, &QPushButton::clicked, this, &QWidget::close);
     connect(bbHelp, &QPushButton::clicked, this, slot(&TfrmMain::bbHelpClick));
+    connect(bbAbout, &QPushButton::clicked, this, slot(&TfrmMain::bbAboutClick));
 
     // Device notices arrive as the same message the system would send.
     m_usb = new UsbDeviceMonitor(this);
@@ -181,6 +188,7 @@ void TfrmMain::applyCaptions()
     caption(btnQuitSystem, "shell.main.quit");
     caption(btnObservationRoom, "shell.main.observationRoom");
     caption(bbHelp, "shell.main.help");
+    caption(bbAbout, "shell.main.about");
     caption(btnBackup, "shell.main.backup");
 }
 
@@ -375,10 +383,31 @@ void TfrmMain::setApplicationTitleAfterSetting(int languageIndex)
 
 void TfrmMain::bbHelpClick()
 {
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.chm"));
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString program = QCoreApplication::applicationDirPath();
+    // A help file put beside the program still wins over the manual that comes with it.
+    const QString chm = QDir(program).filePath(QStringLiteral("help.chm"));
+    const QString page = QFileInfo::exists(chm) ? chm : manualPage(m_data.FLanguageIndex, program);
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+QString TfrmMain::aboutText() const
+{
+    const int lang = m_data.FLanguageIndex;
+    const DatabaseLocation& where = m_data.location();
+    const QString database =
+        where.isServer()
+            ? text("shell.about.server", lang).arg(where.serverName(), where.database)
+            : text("shell.about.embedded", lang).arg(QFileInfo(where.database).fileName());
+    const QString place =
+        where.isServer() ? where.serverName() : QFileInfo(where.database).absolutePath();
+    return text("shell.about.text", lang)
+        .arg(QStringLiteral(QB_VERSION), database, QDir::toNativeSeparators(place));
+}
+
+void TfrmMain::bbAboutClick()
+{
+    ShowInfo(aboutText());
 }
 
 bool TfrmMain::event(QEvent* e)

@@ -59,6 +59,9 @@ public:
     void btnUserMgrClick();
     void btnParamsClick();
     void bbHelpClick();
+    void bbAboutClick();
+    // What the About box says: the version, the database in use and where it is.
+    QString aboutText() const;
 
     QMdiArea* mdiArea() const { return m_mdi; }
     // The application title for a language index, as set after the language window closes.
@@ -95,6 +98,7 @@ private:
     QPushButton* btnBackup = nullptr;
     QPushButton* btnQuitSystem = nullptr;
     QPushButton* bbHelp = nullptr;
+    QPushButton* bbAbout = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* pmiAddPatient = nullptr;
     QAction* pmiFindPatient = nullptr;

@@ -4,6 +4,7 @@
 #include "backupwindow.h"
 #include "basicinfo.h"
 #include "cappicturestill.h"
+#include "databasecreation.h"
 #include "databasesettings.h"
 #include "dmdata.h"
 #include "findbook.h"
@@ -23,8 +24,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 
 MainWindowFactories programWindows(TdmData& data, std::function<BackupSettings()> backupSettings)
@@ -58,6 +61,31 @@ MainWindowFactories programWindows(TdmData& data, std::function<BackupSettings()
 
 namespace {
 
+// Before any language is known: both wordings, Chinese first.
+QString bilingual(const char* name)
+{
+    return text(name, 1) + QLatin1Char('\n') + text(name, 2);
+}
+
+// The installed program's own database, made when it is missing. Returns the error (empty
+// when there was nothing to do or the file was made); message receives the first-start notice.
+QString makeOwnDatabase(const DatabaseSettings& chosen, const ProgramFolders& folders,
+                        QString& message)
+{
+    const QString file = chosen.location.database;
+    if (!chosen.createWhenMissing || QFileInfo::exists(file))
+        return {};
+    // The folder holds the practice's records: the user's alone.
+    if (const QString why = makeUserFolder(folders.data); !why.isEmpty())
+        return bilingual("shell.startup.createFailed").arg(file, why);
+    const CreatedDatabase made = createDatabase(file);
+    if (!made.ok())
+        return bilingual("shell.startup.createFailed").arg(file, made.error);
+    message = bilingual("shell.startup.firstStart")
+                  .arg(file, made.adminAccount, made.adminName, made.adminPassword);
+    return {};
+}
+
 // One session: login, main window, and at its end the backup that is due. restored receives
 // the file a restore put aside for the database, empty otherwise.
 int runSession(const StartupOptions& options, SingleInstanceGuard& guard, QString& restored)
@@ -65,9 +93,14 @@ int runSession(const StartupOptions& options, SingleInstanceGuard& guard, QStrin
     restored.clear();
     // A refused settings file is reported like a database that cannot be opened: the login
     // then finds no accounts and nobody gets in.
-    const DatabaseSettings chosen = chooseDatabase(options.databasePath);
+    const DatabaseSettings chosen = chooseDatabase(options.databasePath, options.folders);
     if (chosen.refused())
         ShowException(chosen.refusal);
+    QString firstStart;
+    if (const QString why = makeOwnDatabase(chosen, options.folders, firstStart); !why.isEmpty())
+        ShowException(why);
+    else if (!firstStart.isEmpty())
+        ShowMessage(firstStart);
     TdmData data(chosen.refused() ? DatabaseLocation() : chosen.location);
     // Only now: the engine put its own handlers in place when it attached.
     installQuitSignals();
@@ -154,7 +187,8 @@ int runProgram(const StartupOptions& options)
         rc = runSession(options, guard, restored);
         if (restored.isEmpty())
             break;
-        const QString database = chooseDatabase(options.databasePath).location.database;
+        const QString database =
+            chooseDatabase(options.databasePath, options.folders).location.database;
         if (const QString why = swapInRestored(restored, database); !why.isEmpty()) {
             qCWarning(lcShell).noquote() << "restored database not put in place:" << why;
             QFile::remove(restored);
@@ -164,4 +198,32 @@ int runProgram(const StartupOptions& options)
         }
     } while (!quittingWithoutQuestions());
     return rc;
+}
+
+int firstStartCheck(const StartupOptions& options)
+{
+    QTextStream out(stdout);
+    const DatabaseSettings chosen = chooseDatabase(options.databasePath, options.folders);
+    if (chosen.refused()) {
+        out << chosen.refusal << Qt::endl;
+        return 1;
+    }
+    QString firstStart;
+    if (const QString why = makeOwnDatabase(chosen, options.folders, firstStart); !why.isEmpty()) {
+        out << why << Qt::endl;
+        return 1;
+    }
+    if (!firstStart.isEmpty())
+        out << firstStart << Qt::endl;
+    TdmData data(chosen.location);
+    const qsizetype admins =
+        data.isConnected()
+            ? data.selectRows(QStringLiteral("select FName from t_user where FIsAdmin=1"), {},
+                              false)
+                  .rows.size()
+            : 0;
+    out << "installed: " << (options.folders.installed ? "yes" : "no") << Qt::endl
+        << "database: " << chosen.location.describe() << Qt::endl
+        << "administrators: " << admins << Qt::endl;
+    return admins > 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programfolders.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,6 +15,8 @@ struct StartupOptions
 {
     // Empty: what the settings file names, else protocal.dll beside the executable.
     QString databasePath;
+    // Where the program's own files are (a test's, to act as an installed program).
+    ProgramFolders folders = ProgramFolders::current();
     // Empty: the program's own guard key.
     QString guardKey;
     // Called when the login window is shown, and when the main window is shown.
@@ -31,3 +35,8 @@ MainWindowFactories programWindows(TdmData& data,
 // The program from the single-instance check to the end of the message loop; returns the
 // process exit code. The application object must exist.
 int runProgram(const StartupOptions& options = {});
+
+// For checking an installed copy without a screen: makes the database at its first start as
+// runProgram would, opens it and finds the administrator. Prints what it did; returns the exit
+// code (0 when the database is usable).
+int firstStartCheck(const StartupOptions& options = {});

@@ -1,6 +1,7 @@
 -- Tables and fixed rows of the practice database.
--- Run by scripts/create-database after its CREATE DATABASE; never by the program. The
--- triggers that post change notices are in triggers.sql, which the program also runs.
+-- Run by scripts/create-database after its CREATE DATABASE, and by an installed program that
+-- makes its database at the first start (statements end with ";"). The triggers that post
+-- change notices are in triggers.sql, which the program also runs.
 
 CREATE TABLE t_patient (
     FInterID            INTEGER NOT NULL PRIMARY KEY,

@@ -12,6 +12,7 @@ packages=(
     libudev-dev fonts-wqy-microhei xvfb
     libdcmtk-dev dcmtk dicom3tools poppler-utils
     qt6-image-formats-plugins qt6-translations-l10n
+    desktop-file-utils appstream lintian
 )
 
 qb_install_packages() {
@@ -31,7 +32,8 @@ qb_install_packages() {
 qb_build() {
     local dir=$1
     shift
-    cmake -S "$qb_root" -B "$dir" -G Ninja "$@" >/dev/null
+    # The package installs under /usr: every build agrees, so no later build flips it.
+    cmake -S "$qb_root" -B "$dir" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr "$@" >/dev/null
     cmake --build "$dir"
 }
 

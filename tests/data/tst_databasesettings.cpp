@@ -1,6 +1,7 @@
 #include "databasesettings.h"
 #include "testutils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,6 +130,81 @@ private slots:
         QCOMPARE(chooseDatabase(QStringLiteral("/tmp/x.fdb")).location.describe(),
                  QStringLiteral("/tmp/x.fdb"));
         QVERIFY(chooseDatabase().refused());
+    }
+
+    // The one rule for the database: a test's file, else the settings, else the program's own
+    // file, beside the build's executable or in an installed program's data folder, made at the
+    // first start only in that last case.
+    void locationRule_data()
+    {
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("installed");
+        // describe(), or the refusal's words; {build}: the build's executable folder.
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("create");
+
+        const QString server =
+            QStringLiteral("[database]\nhost=reception\ndatabase=quillbrook\nuser=PRACTICE\n");
+        const QString path = QStringLiteral("[database]\npath=/srv/dental/protocal.dll\n");
+        const QString bad = QStringLiteral("[database]\nhost=h\nport=none\n");
+        const QString build = QStringLiteral("{build}/protocal.dll");
+        const QString data = QStringLiteral("/home/u/.local/share/quillbrook/protocal.dll");
+        const QString none;
+        QTest::newRow("build") << none << none << false << build << false;
+        QTest::newRow("installed") << none << none << true << data << true;
+        QTest::newRow("build, path")
+            << none << path << false << "/srv/dental/protocal.dll" << false;
+        QTest::newRow("installed, path")
+            << none << path << true << "/srv/dental/protocal.dll" << false;
+        QTest::newRow("build, server")
+            << none << server << false << "reception (quillbrook)" << false;
+        QTest::newRow("installed, server")
+            << none << server << true << "reception (quillbrook)" << false;
+        QTest::newRow("installed, refused") << none << bad << true << "\"none\"" << false;
+        QTest::newRow("installed, test's file")
+            << "/tmp/t.fdb" << server << true << "/tmp/t.fdb" << false;
+        QTest::newRow("build, test's file")
+            << "/tmp/t.fdb" << none << false << "/tmp/t.fdb" << false;
+    }
+    void locationRule()
+    {
+        QFETCH(QString, override);
+        QFETCH(QString, settings);
+        QFETCH(bool, installed);
+        QFETCH(QString, expected);
+        QFETCH(bool, create);
+        put(m_user, settings, 0600);
+        put(m_system, QString(), 0644);
+        const ProgramFolders folders = ProgramFolders::forExecutableIn(
+            installed ? QStringLiteral("/usr/bin") : QStringLiteral(QB_BUILD_BIN_DIR),
+            QStringLiteral("/home/u/.local/share/quillbrook"),
+            QStringLiteral("/home/u/.cache/quillbrook"));
+        QCOMPARE(folders.installed, installed);
+        expected.replace(QStringLiteral("{build}"),
+                         QDir::cleanPath(QStringLiteral(QB_BUILD_BIN_DIR)));
+        const DatabaseSettings s = chooseDatabase(override, folders);
+        if (s.refused())
+            QVERIFY2(s.refusal.contains(expected), qPrintable(s.refusal));
+        else
+            QCOMPARE(s.location.describe(), expected);
+        QCOMPARE(s.createWhenMissing, create);
+    }
+
+    // The build's own executable keeps its files beside it; any other copy is installed and
+    // keeps them in the user's folders.
+    void programFolders()
+    {
+        const ProgramFolders here = ProgramFolders::current();
+        QVERIFY(!here.installed);
+        QCOMPARE(here.data, QCoreApplication::applicationDirPath());
+        QCOMPARE(here.cache, QCoreApplication::applicationDirPath());
+        const ProgramFolders copy =
+            ProgramFolders::forExecutableIn(m_dir.filePath(QStringLiteral("root/usr/bin")),
+                                            QStringLiteral("/d"), QStringLiteral("/c"));
+        QVERIFY(copy.installed);
+        QCOMPARE(copy.data, QStringLiteral("/d"));
+        QCOMPARE(copy.cache, QStringLiteral("/c"));
     }
 
     // The lines practice-server prints, stored by scripts/workstation, are taken as they are.

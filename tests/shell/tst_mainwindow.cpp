@@ -9,14 +9,32 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <memory>
+
+// Catches what the program opens with QDesktopServices.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 // Stand-ins for the document windows that other parts of the program provide; they record
 // what the main window asks of them.
@@ -587,11 +605,61 @@ private slots:
             QCOMPARE(r.kind, MessageRequest::Info);
     }
 
-    void missingHelpDoesNothing()
+    // Help opens the manual in the user's language; a help.chm beside the program still wins.
+    // Opened files are caught by a handler of this test, so no viewer starts.
+    void helpOpensTheManual_data()
     {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("chm");
+        QTest::addColumn<QString>("opened"); // relative to the program's folder
+        QTest::newRow("Chinese") << 1 << false << "manual/zh/index.html";
+        QTest::newRow("English") << 2 << false << "manual/en/index.html";
+        QTest::newRow("help.chm, Chinese") << 1 << true << "help.chm";
+        QTest::newRow("help.chm, English") << 2 << true << "help.chm";
+    }
+    void helpOpensTheManual()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, chm);
+        QFETCH(QString, opened);
+        setLanguage(language);
+        const QDir program(QCoreApplication::applicationDirPath());
+        const QString chmFile = program.filePath(QStringLiteral("help.chm"));
+        QVERIFY(!QFileInfo::exists(chmFile));
+        const auto removeChm = qScopeGuard([&] { QFile::remove(chmFile); });
+        if (chm) {
+            QFile f(chmFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        UrlCatcher urls;
         TfrmMain w(*m_dm, m_windows);
         child<QPushButton>(&w, "bbHelp")->click();
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(program.filePath(opened))});
+        QVERIFY(QFileInfo::exists(urls.opened.first().toLocalFile()));
         QVERIFY(m_boxes->shown.isEmpty());
+    }
+
+    // The About box names the version, the database file and its folder, in either language.
+    void aboutNamesVersionAndDatabase_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("Chinese") << 1 << "数据库";
+        QTest::newRow("English") << 2 << "Database";
+    }
+    void aboutNamesVersionAndDatabase()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, words);
+        setLanguage(language);
+        TfrmMain w(*m_dm, m_windows);
+        child<QPushButton>(&w, "bbAbout")->click();
+        QCOMPARE(m_boxes->shown.size(), 1);
+        const QString about = m_boxes->shown.first().text;
+        const QFileInfo db(m_dm->databasePath());
+        for (const QString& part :
+             {QStringLiteral(QB_VERSION), words, db.fileName(), db.absolutePath()})
+            QVERIFY2(about.contains(part), qPrintable(about));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,49 @@ private slots:
         QVERIFY(!boxes.shown.isEmpty());
         QCOMPARE(boxes.shown[0].kind, MessageRequest::Exception);
         QVERIFY(boxes.shown[0].text.contains("nowhere.fdb"));
+    }
+
+    // An installed program's first start: the database is made in a fresh data folder (mode
+    // 0700), the message names the administrator, and the administrator logs in. The second
+    // start finds it and says nothing.
+    void firstStartMakesTheDatabase()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("noconf"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("noetc"))));
+        const QString home = m_dir.filePath(QStringLiteral("fresh"));
+        StartupOptions o;
+        o.folders = ProgramFolders::forExecutableIn(
+            QStringLiteral("/usr/bin"), home + QStringLiteral("/.local/share/quillbrook"),
+            home + QStringLiteral("/.cache/quillbrook"));
+        QVERIFY(o.folders.installed);
+        o.guardKey = key("first");
+        o.loginShown = [](TfrmSplash& s) { logIn(s, QStringLiteral("admin")); };
+        QString user;
+        o.mainShown = [&user](TfrmMain& w) {
+            user = dmData->FUserName;
+            w.close();
+        };
+        const QString db = o.folders.data + QStringLiteral("/protocal.dll");
+        for (int start = 1; start <= 2; ++start) {
+            AnsweringPresenter boxes;
+            user.clear();
+            QCOMPARE(runProgram(o), 0);
+            QCOMPARE(user, QStringLiteral("Administrator"));
+            if (start == 1) {
+                QCOMPARE(boxes.shown.size(), 1);
+                for (const QString& part :
+                     {db, QStringLiteral("admin"), QStringLiteral("Administrator"),
+                      QStringLiteral("管理员"), QStringLiteral("administrator")})
+                    QVERIFY2(boxes.shown[0].text.contains(part), qPrintable(boxes.shown[0].text));
+            } else {
+                QCOMPARE(boxes.texts(), QStringList());
+            }
+        }
+        QVERIFY(QFileInfo(db).isFile());
+        QCOMPARE(QFileInfo(o.folders.data).permissions() & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
     }
 
 private:

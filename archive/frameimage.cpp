@@ -7,17 +7,20 @@
 #include "imagecodec.h"
 #include "logging.h"
 #include "magnifier.h"
+#include "reducedpicture.h"
 #include "texts.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <algorithm>
 
 namespace {
@@ -138,6 +141,8 @@ TFrameImage::~TFrameImage()
 void TFrameImage::ShowThisImage(ClientDataSet* ds)
 {
     FClientDataset = ds;
+    ++m_shown;
+    m_fullDecode = QFuture<QImage>();
     FSource->clear();
     if (!ds) {
         RzLlbMemo->clear();
@@ -150,14 +155,55 @@ void TFrameImage::ShowThisImage(ClientDataSet* ds)
     const QByteArray bytes =
         ds->value(full ? QStringLiteral("FBigImage") : QStringLiteral("FSmallImage")).toByteArray();
     if (!bytes.isEmpty()) {
+        const bool jpeg = extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0;
+        const QSize fullSize = full && jpeg ? codec::jpegSize(bytes) : QSize();
+        const int denominator = reducedDenominator(fullSize, FSource->displayedSizeFor(fullSize));
         QString error;
-        const QImage picture = codec::decodeForScaling(bytes, extension, &error);
+        const QImage picture = codec::decodeForScaling(bytes, extension, &error, denominator);
         if (picture.isNull())
             throw DbError(text("archive.frameimage.cannotShow").arg(error));
-        FSource->setPicture(picture);
+        if (denominator == 1)
+            FSource->setPicture(picture);
+        else
+            showReduced(picture, fullSize, bytes, extension);
     }
     FImageInterID = ds->value(QStringLiteral("FInterID")).toInt();
     SetImageMemo(ds);
+}
+
+void TFrameImage::showReduced(const QImage& reduced, QSize fullSize, const QByteArray& bytes,
+                              const QString& extension)
+{
+    m_fullDecode = QtConcurrent::run([bytes, extension] {
+        QString error;
+        QImage picture = codec::decodeForScaling(bytes, extension, &error);
+        if (picture.isNull())
+            qCWarning(lcArchive).noquote() << "full picture not decoded:" << error;
+        return picture;
+    });
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    const quint64 shown = m_shown;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
+        watcher->deleteLater();
+        // Another picture came meanwhile: this one is no longer shown.
+        if (shown == m_shown && !watcher->future().result().isNull())
+            FSource->completePicture(watcher->future().result());
+    });
+    watcher->setFuture(m_fullDecode);
+    // Waits for the background decode, or runs it here if the pool has not started it yet.
+    FSource->setReducedPicture(reduced, fullSize,
+                               [decode = m_fullDecode] { return decode.result(); });
+}
+
+void TFrameImage::layOutHidden()
+{
+    if (isVisible())
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(RzPanel1),
+                       static_cast<QWidget*>(RzPanel2)}) {
+        w->layout()->invalidate();
+        w->layout()->activate();
+    }
 }
 
 void TFrameImage::SetImageMemo(ClientDataSet* ds)
@@ -378,7 +424,7 @@ QPoint TFrameImage::picturePointAt(QPoint viewPos) const
     // One scale from the widths for both axes, measured from the displayed picture's corner
     // (the view centres a picture smaller than itself).
     const QSize displayed = FSource->displayedSize();
-    const int pictureWidth = FSource->picture().width();
+    const int pictureWidth = FSource->model().pictureSize().width();
     const double s =
         displayed.width() > 0 && pictureWidth > 0 ? double(pictureWidth) / displayed.width() : 1.0;
     const QPoint origin = FSource->pictureRect().topLeft();
@@ -422,6 +468,28 @@ void TFrameImage::refreshAt(QPoint picturePoint)
     FImage->setPicture(FCropped);
     FImage->show();
     FImage->viewport()->update();
+    if (!m_following)
+        emit magnifierMoved(picturePoint);
+}
+
+void TFrameImage::ShowMagnifierAt(QPoint picturePoint)
+{
+    if (!FUseManifier || !FSource->hasPicture() || FMagnifierState == MagnifierState::Shown)
+        return;
+    m_following = true;
+    centreSquareAt(FSource->pictureToView(picturePoint));
+    FMovingPanel->show();
+    FMovingPanel->raise();
+    refreshAt(picturePoint);
+}
+
+void TFrameImage::HideMagnifier()
+{
+    if (!m_following)
+        return;
+    m_following = false;
+    FMovingPanel->hide();
+    FImage->clear();
 }
 
 void TFrameImage::centreSquareAt(QPoint viewPos)
@@ -435,6 +503,7 @@ void TFrameImage::onSourcePressed(Qt::MouseButton button, QPoint viewPos)
 {
     if (!FUseManifier || button != Qt::RightButton)
         return;
+    HideMagnifier();
     centreSquareAt(viewPos);
     FMovingPanel->show();
     FMovingPanel->raise();
@@ -463,6 +532,7 @@ void TFrameImage::onSquareMoved(QPoint squareViewPos)
 void TFrameImage::hideEvent(QHideEvent* event)
 {
     hideMagnifier();
+    HideMagnifier();
     QFrame::hideEvent(event);
 }
 
@@ -474,4 +544,5 @@ void TFrameImage::hideMagnifier()
     FSyncronizeCursor->stop();
     FMovingPanel->hide();
     FImage->clear();
+    emit magnifierReleased();
 }

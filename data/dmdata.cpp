@@ -6,6 +6,7 @@
 #include "firebirdenv.h"
 #include "logging.h"
 #include "messagebox.h"
+#include "schemaupgrade.h"
 #include "sqlstatement.h"
 #include "texts.h"
 #include "transaction.h"
@@ -115,6 +116,7 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     } catch (const DbError& e) {
         ShowException(e.message());
     }
+    ensureColumns(*this);
     m_notices->start();
 }
 

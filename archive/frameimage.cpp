@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -37,6 +39,21 @@ QVariant columnValue(const ClientDataSet& ds, const char* name)
 {
     const int col = ds.fieldIndex(QLatin1String(name));
     return col < 0 ? QVariant() : ds.value(col);
+}
+
+// Full decodes leave one core to the user-interface thread, which meanwhile decodes and paints
+// the reduced pictures.
+QThreadPool* decodePool()
+{
+    if (!QCoreApplication::instance())
+        return QThreadPool::globalInstance();
+    // Goes with the application, which waits for a decode still running.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
 }
 
 QString dateText(const QVariant& v)
@@ -174,7 +191,7 @@ void TFrameImage::ShowThisImage(ClientDataSet* ds)
 void TFrameImage::showReduced(const QImage& reduced, QSize fullSize, const QByteArray& bytes,
                               const QString& extension)
 {
-    m_fullDecode = QtConcurrent::run([bytes, extension] {
+    m_fullDecode = QtConcurrent::run(decodePool(), [bytes, extension] {
         QString error;
         QImage picture = codec::decodeForScaling(bytes, extension, &error);
         if (picture.isNull())

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -299,6 +300,15 @@ void TFrameImage::SetZoomPercent(int percent)
 {
     FSource->setZoomPercent(percent);
     FZoomPercent_ = percent;
+}
+
+void TFrameImage::FollowZoom(double percent, QPoint scroll)
+{
+    if (!FSource->setZoomPercent(percent))
+        return;
+    FZoomMode_ = zmPercent;
+    FZoomPercent_ = int(std::lround(percent));
+    FSource->setScrollPosition(scroll);
 }
 
 // Presses and releases on the band, the panels and the caption label arrive here after their

@@ -63,6 +63,8 @@ public:
     // The last percent set through the frame, taken or not by the view.
     int ZoomPercent() const { return FZoomPercent_; }
     void SetZoomPercent(int percent);
+    // Takes another frame's zoom: an exact percent and a scroll position.
+    void FollowZoom(double percent, QPoint scroll);
 
     PictureView* source() const { return FSource; }
     // The colour of the band, i.e. the mark.

@@ -532,6 +532,8 @@ void TfrmZoomImage::RzDBComboBox1Change(int item)
         if (frame->FrameSelected())
             marked << frame->FImageInterID;
     }
+    // Sized for the new layout first, so that each picture is decoded for its frame.
+    ArrangeFrames(item);
     for (int k = 0; k < marked.size(); ++k)
         ShowPicture(FArrayFrameImage[k], marked[k]);
     for (TFrameImage* frame : FArrayFrameImage)
@@ -575,8 +577,7 @@ void TfrmZoomImage::SyncFrames()
             continue;
         Viewport target = view->model();
         applySyncState(state, target);
-        view->setZoomPercent(target.percent());
-        view->setScrollPosition(target.scrollPosition());
+        frame->FollowZoom(target.percent(), target.scrollPosition());
     }
 }
 

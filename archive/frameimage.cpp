@@ -9,18 +9,24 @@
 #include "magnifier.h"
 #include "messagebox.h"
 #include "qtlanguage.h"
+#include "reducedpicture.h"
 #include "texts.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +35,21 @@ QVariant columnValue(const ClientDataSet& ds, const char* name)
 {
     const int col = ds.fieldIndex(QLatin1String(name));
     return col < 0 ? QVariant() : ds.value(col);
+}
+
+// Full decodes leave one core to the user-interface thread, which meanwhile decodes and paints
+// the reduced pictures.
+QThreadPool* decodePool()
+{
+    if (!QCoreApplication::instance())
+        return QThreadPool::globalInstance();
+    // Goes with the application, which waits for a decode still running.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
 }
 
 QString dateCaption(const QVariant& v)
@@ -133,6 +154,8 @@ TFrameImage::~TFrameImage()
 void TFrameImage::ShowThisImage(ClientDataSet* ds)
 {
     FClientDataset = ds;
+    ++m_shown;
+    m_fullDecode = QFuture<QImage>();
     FSource->clear();
     if (!ds) {
         RzLlbMemo->clear();
@@ -145,14 +168,55 @@ void TFrameImage::ShowThisImage(ClientDataSet* ds)
     const QByteArray bytes =
         ds->value(full ? QStringLiteral("FBigImage") : QStringLiteral("FSmallImage")).toByteArray();
     if (!bytes.isEmpty()) {
+        const bool jpeg = extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0;
+        const QSize fullSize = full && jpeg ? codec::jpegSize(bytes) : QSize();
+        const int denominator = reducedDenominator(fullSize, FSource->displayedSizeFor(fullSize));
         QString error;
-        const QImage picture = codec::decodeForScaling(bytes, extension, &error);
+        const QImage picture = codec::decodeForScaling(bytes, extension, &error, denominator);
         if (picture.isNull())
             throw DbError(text("archive.frameimage.cannotShow").arg(error));
-        FSource->setPicture(picture);
+        if (denominator == 1)
+            FSource->setPicture(picture);
+        else
+            showReduced(picture, fullSize, bytes, extension);
     }
     FImageInterID = ds->value(QStringLiteral("FInterID")).toInt();
     SetImageMemo(ds);
+}
+
+void TFrameImage::showReduced(const QImage& reduced, QSize fullSize, const QByteArray& bytes,
+                              const QString& extension)
+{
+    m_fullDecode = QtConcurrent::run(decodePool(), [bytes, extension] {
+        QString error;
+        QImage picture = codec::decodeForScaling(bytes, extension, &error);
+        if (picture.isNull())
+            qCWarning(lcArchive).noquote() << "full picture not decoded:" << error;
+        return picture;
+    });
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    const quint64 shown = m_shown;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
+        watcher->deleteLater();
+        // Another picture came meanwhile: this one is no longer shown.
+        if (shown == m_shown && !watcher->future().result().isNull())
+            FSource->completePicture(watcher->future().result());
+    });
+    watcher->setFuture(m_fullDecode);
+    // Waits for the background decode, or runs it here if the pool has not started it yet.
+    FSource->setReducedPicture(reduced, fullSize,
+                               [decode = m_fullDecode] { return decode.result(); });
+}
+
+void TFrameImage::layOutHidden()
+{
+    if (isVisible())
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(RzPanel1),
+                       static_cast<QWidget*>(RzPanel2)}) {
+        w->layout()->invalidate();
+        w->layout()->activate();
+    }
 }
 
 void TFrameImage::SetImageMemo(ClientDataSet* ds)
@@ -231,6 +295,15 @@ void TFrameImage::SetZoomPercent(int percent)
 {
     FSource->setZoomPercent(percent);
     FZoomPercent_ = percent;
+}
+
+void TFrameImage::FollowZoom(double percent, QPoint scroll)
+{
+    if (!FSource->setZoomPercent(percent))
+        return;
+    FZoomMode_ = zmPercent;
+    FZoomPercent_ = int(std::lround(percent));
+    FSource->setScrollPosition(scroll);
 }
 
 // Presses and releases on the band, the panels and the caption label arrive here after their
@@ -373,7 +446,7 @@ QPoint TFrameImage::picturePointAt(QPoint viewPos) const
     // One scale from the widths for both axes, measured from the displayed picture's corner
     // (the view centres a picture smaller than itself).
     const QSize displayed = FSource->displayedSize();
-    const int pictureWidth = FSource->picture().width();
+    const int pictureWidth = FSource->model().pictureSize().width();
     const double s =
         displayed.width() > 0 && pictureWidth > 0 ? double(pictureWidth) / displayed.width() : 1.0;
     const QPoint origin = FSource->pictureRect().topLeft();
@@ -417,6 +490,28 @@ void TFrameImage::refreshAt(QPoint picturePoint)
     FImage->setPicture(FCropped);
     FImage->show();
     FImage->viewport()->update();
+    if (!m_following)
+        emit magnifierMoved(picturePoint);
+}
+
+void TFrameImage::ShowMagnifierAt(QPoint picturePoint)
+{
+    if (!FUseManifier || !FSource->hasPicture() || FMagnifierState == MagnifierState::Shown)
+        return;
+    m_following = true;
+    centreSquareAt(FSource->pictureToView(picturePoint));
+    FMovingPanel->show();
+    FMovingPanel->raise();
+    refreshAt(picturePoint);
+}
+
+void TFrameImage::HideMagnifier()
+{
+    if (!m_following)
+        return;
+    m_following = false;
+    FMovingPanel->hide();
+    FImage->clear();
 }
 
 void TFrameImage::centreSquareAt(QPoint viewPos)
@@ -430,6 +525,7 @@ void TFrameImage::onSourcePressed(Qt::MouseButton button, QPoint viewPos)
 {
     if (!FUseManifier || button != Qt::RightButton)
         return;
+    HideMagnifier();
     centreSquareAt(viewPos);
     FMovingPanel->show();
     FMovingPanel->raise();
@@ -458,6 +554,7 @@ void TFrameImage::onSquareMoved(QPoint squareViewPos)
 void TFrameImage::hideEvent(QHideEvent* event)
 {
     hideMagnifier();
+    HideMagnifier();
     QFrame::hideEvent(event);
 }
 
@@ -469,4 +566,5 @@ void TFrameImage::hideMagnifier()
     FSyncronizeCursor->stop();
     FMovingPanel->hide();
     FImage->clear();
+    emit magnifierReleased();
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QFuture>
 
 class CaptionPanel;
 class ClientDataSet;
@@ -35,7 +36,16 @@ public:
     // Shows the current row of ds: in thumbnail mode FSmallImage/FSmallFileExt only, in full
     // mode FBigImage/FFileExt. Empty bytes leave the picture empty; bytes that do not decode
     // throw DbError (before the key and caption change).
+    //
+    // In full mode a JPEG bigger than the frame shows first as a reduced decode sized to the
+    // frame, while the full picture is decoded in the background and swapped in when it is
+    // done (or at once when something needs its pixels, see PictureView::picture()).
     void ShowThisImage(ClientDataSet* ds);
+    // The background decode of the full picture shown last; not valid when none was needed.
+    QFuture<QImage> fullDecode() const { return m_fullDecode; }
+    // Lays out the frame's inner parts at its present size while it is hidden, so that a
+    // picture shown before the window appears is decoded for the size it will have.
+    void layOutHidden();
     // Remembers ds and rebuilds the caption line from its current row.
     void SetImageMemo(ClientDataSet* ds);
     // 0 thumbnail, 1 full picture; for later ShowThisImage calls.
@@ -53,6 +63,8 @@ public:
     // The last percent set through the frame, taken or not by the view.
     int ZoomPercent() const { return FZoomPercent_; }
     void SetZoomPercent(int percent);
+    // Takes another frame's zoom: an exact percent and a scroll position.
+    void FollowZoom(double percent, QPoint scroll);
 
     PictureView* source() const { return FSource; }
     // The colour of the band, i.e. the mark.
@@ -98,6 +110,10 @@ public:
     // One refresh of the square at the cursor; nothing unless the magnifier is on and the
     // frame is visible.
     void UpdateDisplay();
+    // Shows the square over a picture pixel, as another frame's magnifier drives it (no cursor
+    // of its own; released with HideMagnifier()).
+    void ShowMagnifierAt(QPoint picturePoint);
+    void HideMagnifier();
     // The square (FMovingPanel), hidden unless shown; null until a magnifier call made it.
     QWidget* magnifierSquare() const;
     // The picture view inside the square.
@@ -122,6 +138,9 @@ Q_SIGNALS:
     void imageClicked();
     void imageDoubleClicked();
     void selectionChanged(bool selected);
+    // The magnifier the user holds on this frame refreshed at a picture pixel, or was let go.
+    void magnifierMoved(QPoint picturePoint);
+    void magnifierReleased();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -132,6 +151,8 @@ protected:
 private:
     void setMarkColour(const QColor& colour);
     void setSelectedFlag(bool selected);
+    void showReduced(const QImage& reduced, QSize fullSize, const QByteArray& bytes,
+                     const QString& extension);
 
     void ensureSquare();
     void applySquareBorder();
@@ -165,4 +186,9 @@ private:
     int FZoomPercent_ = 0;
     int FPictureSizeMode = 0;
     bool m_clickArmed = false;
+    // Shown at another frame's bidding: refreshed by it, not by the cursor.
+    bool m_following = false;
+    QFuture<QImage> m_fullDecode;
+    // Counts the pictures shown, so that a decode finishing late for an older one is dropped.
+    quint64 m_shown = 0;
 };

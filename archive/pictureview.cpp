@@ -16,26 +16,92 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
     relayout();
 }
 
-void PictureView::setPicture(const QImage& picture)
+namespace {
+
+// Converted once so that no paint has to convert the whole picture; the 32-bit formats the
+// painter draws directly are kept as they come.
+QImage paintable(const QImage& picture)
 {
-    // Converted once here so that no paint has to convert the whole picture; the 32-bit
-    // formats the painter draws directly are kept as they come.
     switch (picture.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888_Premultiplied:
-        m_picture = picture;
-        break;
+        return picture;
     default:
-        m_picture = picture.isNull()
-                        ? QImage()
-                        : picture.convertToFormat(picture.hasAlphaChannel()
-                                                      ? QImage::Format_ARGB32_Premultiplied
-                                                      : QImage::Format_RGB32);
+        return picture.isNull() ? QImage()
+                                : picture.convertToFormat(picture.hasAlphaChannel()
+                                                              ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
     }
+}
+
+} // namespace
+
+void PictureView::setPicture(const QImage& picture)
+{
+    m_full = {};
+    m_picture = paintable(picture);
     m_model.setPictureSize(m_picture.size());
     relayout();
+}
+
+void PictureView::setReducedPicture(const QImage& reduced, QSize fullSize,
+                                    std::function<QImage()> full)
+{
+    if (reduced.isNull() || !full || fullSize.isEmpty()) {
+        setPicture(reduced);
+        return;
+    }
+    m_picture = paintable(reduced);
+    m_full = std::move(full);
+    m_model.setPictureSize(fullSize);
+    relayout();
+}
+
+bool PictureView::completePicture(const QImage& full)
+{
+    if (!m_full || full.size() != m_model.pictureSize())
+        return false;
+    m_full = {};
+    m_picture = paintable(full);
+    viewport()->update();
+    return true;
+}
+
+const QImage& PictureView::picture() const
+{
+    if (m_full)
+        takeFull();
+    return m_picture;
+}
+
+void PictureView::takeFull() const
+{
+    const auto full = std::move(m_full);
+    m_full = {};
+    const QImage image = full();
+    // A picture whose full decode fails after its reduced one worked stays as it was shown.
+    if (image.size() == m_model.pictureSize())
+        m_picture = paintable(image);
+    viewport()->update();
+}
+
+void PictureView::keepDetail()
+{
+    if (!m_full)
+        return;
+    const QSize displayed = m_model.displayedSize() * devicePixelRatioF();
+    if (m_picture.width() < displayed.width() || m_picture.height() < displayed.height())
+        takeFull();
+}
+
+QSize PictureView::displayedSizeFor(QSize pictureSize) const
+{
+    Viewport probe = m_model;
+    probe.setViewSize(maximumViewportSize());
+    probe.setPictureSize(pictureSize);
+    return probe.displayedSize() * devicePixelRatioF();
 }
 
 void PictureView::clear()
@@ -89,6 +155,7 @@ void PictureView::setScrollPosition(const QPoint& pos)
         verticalScrollBar()->setValue(p.y());
     }
     viewport()->update();
+    emit viewChanged();
 }
 
 QRect PictureView::viewportRect() const
@@ -149,7 +216,9 @@ void PictureView::relayout()
         verticalScrollBar()->setValue(pos.y());
     }
     m_inLayout = false;
+    keepDetail();
     viewport()->update();
+    emit viewChanged();
 }
 
 void PictureView::paintEvent(QPaintEvent* event)
@@ -160,15 +229,20 @@ void PictureView::paintEvent(QPaintEvent* event)
     if (source.isEmpty())
         return;
     // A spare pixel on each side gives smooth sampling its neighbours at the cut edges.
-    source = source.adjusted(-1, -1, 1, 1) & m_picture.rect();
+    source = source.adjusted(-1, -1, 1, 1) & QRect(QPoint(), m_model.pictureSize());
     const QRectF target(
         m_model.pictureToView(QPointF(source.topLeft())),
         m_model.pictureToView(QPointF(source.x() + source.width(), source.y() + source.height())));
+    // The model counts in full-picture pixels; a reduced decode is smaller by these.
+    const double sx = double(m_picture.width()) / m_model.pictureSize().width();
+    const double sy = double(m_picture.height()) / m_model.pictureSize().height();
     QPainter painter(viewport());
     painter.setClipRect(event->rect() & m_model.pictureRect());
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
                           m_model.displayedSize() != m_picture.size());
-    painter.drawImage(target, m_picture, QRectF(source));
+    painter.drawImage(
+        target, m_picture,
+        QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy));
 }
 
 void PictureView::resizeEvent(QResizeEvent*)
@@ -180,6 +254,7 @@ void PictureView::scrollContentsBy(int, int)
 {
     m_model.setScrollPosition(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
     viewport()->update();
+    emit viewChanged();
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <functional>
 
 // Shows one decoded picture with the zoom modes of Viewport (starting in zmFitToPage), centred
 // when smaller than the view, scrolling when larger. Paints only the part of the picture that a
@@ -22,8 +23,22 @@ public:
     // Kept as a 32-bit copy, the format painting needs without converting.
     void setPicture(const QImage& picture);
     void clear();
-    const QImage& picture() const { return m_picture; }
+    // A reduced decode stands in for a big picture until the full one arrives: sizes and zoom
+    // go by fullSize, while picture() and any zoom or view size that would enlarge the reduced
+    // pixels take the full picture from `full`, which may wait for it.
+    void setReducedPicture(const QImage& reduced, QSize fullSize, std::function<QImage()> full);
+    // Swaps the full picture in for the reduced one; refused (false) unless a reduced one
+    // stands in for a picture of that size.
+    bool completePicture(const QImage& full);
+    bool showsReduced() const { return bool(m_full); }
+    // The full picture, fetched first if a reduced one stands in for it.
+    const QImage& picture() const;
+    // What is painted: the reduced decode while it stands in, else the picture.
+    const QImage& shownPicture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The size a picture of pictureSize would be displayed at in this view as it is laid out
+    // now (the area without scroll bars), in device pixels.
+    QSize displayedSizeFor(QSize pictureSize) const;
 
     ZoomMode zoomMode() const { return m_model.zoomMode(); }
     void setZoomMode(ZoomMode mode);
@@ -59,6 +74,8 @@ Q_SIGNALS:
     void moved(Qt::MouseButtons buttons, QPoint viewPos);
     void released(Qt::MouseButton button, QPoint viewPos);
     void zoomChanged();
+    // Zoom, scroll position or view size changed.
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,8 +92,14 @@ private:
     // Applies a zoom change while keeping the picture point at the view's centre in place.
     template <typename Change> void changeZoom(Change change);
 
+    // Takes the full picture now if the reduced one would be shown enlarged.
+    void keepDetail();
+    void takeFull() const;
+
     Viewport m_model;
-    QImage m_picture;
+    // Mutable: reading the picture may replace a reduced decode by the full one.
+    mutable QImage m_picture;
+    mutable std::function<QImage()> m_full;
     bool m_barsVisible = true;
     bool m_inLayout = false;
     bool m_clickArmed = false;

@@ -9,6 +9,7 @@
 #include "picturerecords.h"
 #include "texts.h"
 #include "windowmessages.h"
+#include "zoomsync.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -104,24 +106,30 @@ TfrmZoomImage::TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* par
 
     cdsZoomSetting = newDataSet(this, m_data, QStringLiteral("cdsZoomSetting"), dspZoomSetting,
                                 QStringLiteral("dspZoomSetting"));
-    // Only the columns this window owns: the archive's column setting and the capture
-    // window's video size may change while it is open.
-    dspZoomSetting->setUpdateStatements(
-        QStringLiteral("update t_zoomImage set FViewMode=:FViewMode,FStretch=:FStretch,"
-                       "FZoom=:FZoom,FArea=:FArea,FSliderPos=:FSliderPos,FColor=:FColor,"
-                       "FUseFrame=:FUseFrame where FInterID=:FInterID"),
-        QString(), QString());
-
     buildControls();
     ApplyLanguage();
 
     m_data.OpenClientDataset(*cdsZoomSetting, QStringLiteral("select * from t_zoomImage"));
     if (cdsZoomSetting->fieldIndex(QStringLiteral("FINTERID")) >= 0)
         cdsZoomSetting->setFieldRequired(QStringLiteral("FINTERID"), true);
+    // Only the columns this window owns: the archive's column setting and the capture
+    // window's video size may change while it is open. The sync column only where the
+    // database could be given it.
+    const bool hasSync = cdsZoomSetting->fieldIndex(QStringLiteral("FSYNCZOOM")) >= 0;
+    dspZoomSetting->setUpdateStatements(
+        QStringLiteral("update t_zoomImage set FViewMode=:FViewMode,FStretch=:FStretch,"
+                       "FZoom=:FZoom,FArea=:FArea,FSliderPos=:FSliderPos,FColor=:FColor,"
+                       "FUseFrame=:FUseFrame%1 where FInterID=:FInterID")
+            .arg(hasSync ? QStringLiteral(",FSyncZoom=:FSyncZoom") : QString()),
+        QString(), QString());
     cdsZoomSetting->first();
     bindSpinBox(RzDBSpinEdit1, cdsZoomSetting, QStringLiteral("FZOOM"));
     bindSpinBox(RzDBSpinEdit2, cdsZoomSetting, QStringLiteral("FAREA"));
     bindCheckBox(RzDBCheckFrame, cdsZoomSetting, QStringLiteral("FUSEFRAME"), 1, 0);
+    if (hasSync)
+        bindCheckBox(chkSyncZoom, cdsZoomSetting, QStringLiteral("FSYNCZOOM"), 1, 0);
+    else
+        chkSyncZoom->setEnabled(false);
     showSettingsRow();
 
     FArraySelected = keys;
@@ -150,6 +158,12 @@ TfrmZoomImage::TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* par
     }
 
     RzDBComboBox1->setCurrentIndex(DefaultLayout(int(FArraySelected.size())));
+    // Laid out at the window's size before the pictures come, so that each frame's first
+    // decode is sized to the frame.
+    layout()->activate();
+    ArrangeFrames(RzDBComboBox1->currentIndex());
+    for (TFrameImage* frame : FArrayFrameImage)
+        frame->layOutHidden();
     ShowAll();
     for (TFrameImage* frame : FArrayFrameImage)
         ApplyStretchMode(frame);
@@ -161,6 +175,24 @@ TfrmZoomImage::TfrmZoomImage(TdmData& data, const QList<int>& keys, QWidget* par
     connect(RzDBSpinEdit1, &QSpinBox::valueChanged, this, magnifierChanged);
     connect(RzDBSpinEdit2, &QSpinBox::valueChanged, this, magnifierChanged);
     connect(RzDBCheckFrame, &QCheckBox::toggled, this, magnifierChanged);
+
+    for (TFrameImage* frame : FArrayFrameImage) {
+        connect(frame->source(), &PictureView::viewChanged, this,
+                guardedSlot(lcArchive, [this, frame] {
+                    if (frame == FCurrentFrameImage)
+                        SyncFrames();
+                }));
+        connect(frame, &TFrameImage::magnifierMoved, this,
+                guardedSlot(lcArchive, [this, frame](QPoint picturePoint) {
+                    followMagnifier(frame, picturePoint);
+                }));
+        connect(frame, &TFrameImage::magnifierReleased, this,
+                guardedSlot(lcArchive, [this, frame] { releaseFollowers(frame); }));
+    }
+    connect(chkSyncZoom, &QCheckBox::toggled, this, guardedSlot(lcArchive, [this](bool on) {
+                if (on)
+                    SyncFrames();
+            }));
 }
 
 TfrmZoomImage::~TfrmZoomImage()
@@ -169,6 +201,12 @@ TfrmZoomImage::~TfrmZoomImage()
     RzDBSpinEdit1->disconnect(this);
     RzDBSpinEdit2->disconnect(this);
     RzDBCheckFrame->disconnect(this);
+    chkSyncZoom->disconnect(this);
+    // Frames go after the window's own parts; none may drive the others on its way out.
+    for (TFrameImage* frame : FArrayFrameImage) {
+        frame->disconnect(this);
+        frame->source()->disconnect(this);
+    }
 }
 
 void TfrmZoomImage::buildControls()
@@ -220,10 +258,12 @@ void TfrmZoomImage::buildControls()
                     RzDBTrackBar1Change(position);
             }));
     lblZoomMax = label(Group1, "lblZoomMax", QStringLiteral("600%"));
-    for (QWidget* w :
-         {static_cast<QWidget*>(lblStretchMode), static_cast<QWidget*>(RzDBCBStrechMode),
-          static_cast<QWidget*>(lblZoom), static_cast<QWidget*>(lblZoomMin),
-          static_cast<QWidget*>(RzDBTrackBar1), static_cast<QWidget*>(lblZoomMax)})
+    chkSyncZoom = new QCheckBox(QStringLiteral("同步缩放"), Group1);
+    chkSyncZoom->setObjectName(QStringLiteral("chkSyncZoom"));
+    for (QWidget* w : {static_cast<QWidget*>(lblStretchMode),
+                       static_cast<QWidget*>(RzDBCBStrechMode), static_cast<QWidget*>(lblZoom),
+                       static_cast<QWidget*>(lblZoomMin), static_cast<QWidget*>(RzDBTrackBar1),
+                       static_cast<QWidget*>(lblZoomMax), static_cast<QWidget*>(chkSyncZoom)})
         g1->addWidget(w);
     top->addWidget(Group1);
 
@@ -492,6 +532,8 @@ void TfrmZoomImage::RzDBComboBox1Change(int item)
         if (frame->FrameSelected())
             marked << frame->FImageInterID;
     }
+    // Sized for the new layout first, so that each picture is decoded for its frame.
+    ArrangeFrames(item);
     for (int k = 0; k < marked.size(); ++k)
         ShowPicture(FArrayFrameImage[k], marked[k]);
     for (TFrameImage* frame : FArrayFrameImage)
@@ -512,6 +554,53 @@ void TfrmZoomImage::RzDBTrackBar1Change(int position)
     for (TFrameImage* frame : FArrayFrameImage) {
         if (frame->FImageInterID > 0 && frame->FrameSelected())
             frame->SetZoomPercent(position * 10);
+    }
+}
+
+bool TfrmZoomImage::syncing() const
+{
+    return chkSyncZoom->isChecked();
+}
+
+void TfrmZoomImage::SyncFrames()
+{
+    if (!syncing() || m_syncingFrames || !FCurrentFrameImage ||
+        !FCurrentFrameImage->source()->hasPicture())
+        return;
+    // The followers' own changes come back as view changes; only the current frame leads.
+    m_syncingFrames = true;
+    const auto done = qScopeGuard([this] { m_syncingFrames = false; });
+    const ZoomSyncState state = syncStateOf(FCurrentFrameImage->source()->model());
+    for (TFrameImage* frame : FArrayFrameImage) {
+        PictureView* view = frame->source();
+        if (frame == FCurrentFrameImage || frame->FImageInterID <= 0 || !view->hasPicture())
+            continue;
+        Viewport target = view->model();
+        applySyncState(state, target);
+        frame->FollowZoom(target.percent(), target.scrollPosition());
+    }
+}
+
+void TfrmZoomImage::followMagnifier(TFrameImage* leader, QPoint picturePoint)
+{
+    if (!syncing())
+        return;
+    const QSize from = leader->source()->model().pictureSize();
+    for (TFrameImage* frame : FArrayFrameImage) {
+        if (frame == leader || frame->FImageInterID <= 0 || !frame->source()->hasPicture() ||
+            !frame->isVisible())
+            continue;
+        frame->HideMagnifier();
+        frame->ShowMagnifierAt(
+            syncedPixel(picturePoint, from, frame->source()->model().pictureSize()));
+    }
+}
+
+void TfrmZoomImage::releaseFollowers(TFrameImage* leader)
+{
+    for (TFrameImage* frame : FArrayFrameImage) {
+        if (frame != leader)
+            frame->HideMagnifier();
     }
 }
 
@@ -548,6 +637,8 @@ void TfrmZoomImage::ApplyLanguage()
         if (!mode.isEmpty())
             RzDBCBStrechMode->setItemText(i, mode);
     }
+    if (const QString sync = text("archive.zoomimage.syncZoom", lang); !sync.isEmpty())
+        chkSyncZoom->setText(sync);
 }
 
 bool TfrmZoomImage::event(QEvent* e)

@@ -91,6 +91,8 @@ public:
     QLabel* lblArea = nullptr;
     QSpinBox* RzDBSpinEdit2 = nullptr;
     QCheckBox* RzDBCheckFrame = nullptr;
+    // Other frames follow the current one's zoom, scroll and magnifier (column FSYNCZOOM).
+    QCheckBox* chkSyncZoom = nullptr;
     QLabel* lblColor = nullptr;
     QComboBox* cxDBColorComboBox1 = nullptr;
 
@@ -106,6 +108,9 @@ public:
     void RzDBTrackBar1Change(int position);
     void MagnifierSettingChange();
     void FrameImageClick(TFrameImage* frame);
+    // With chkSyncZoom on: every other frame showing a picture takes the current frame's
+    // percent and relative centre.
+    void SyncFrames();
 
     void done(int result) override;
 
@@ -122,8 +127,12 @@ private:
     // Moves the slider without the move counting as the user's.
     void placeSlider(int position);
     void selectColour(int tcolor);
+    bool syncing() const;
+    void followMagnifier(TFrameImage* leader, QPoint picturePoint);
+    void releaseFollowers(TFrameImage* leader);
 
     int m_arranged = -1;
     bool m_placingSlider = false;
     bool m_saved = false;
+    bool m_syncingFrames = false;
 };

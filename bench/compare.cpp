@@ -18,10 +18,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
+
+// CPU time of the calling thread: on a shared machine the user-interface thread's own work,
+// apart from waiting for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Median of `runs` timed runs after a few untimed warm-ups, in milliseconds.
 double medianMs(const std::function<void()>& run, int runs = 201)
@@ -100,7 +110,9 @@ void benchMagnifier()
 
 } // namespace
 
-// Opening the comparison window on six 4000 x 3000 JPEG pictures stored in a fresh database.
+// Opening the comparison window on six 4000 x 3000 JPEG pictures stored in a fresh database:
+// until every frame shows its picture (reduced decodes), and until every frame holds its full
+// picture (decoded in the background).
 void benchCompareOpen()
 {
     QTemporaryDir dir;
@@ -113,16 +125,58 @@ void benchCompareOpen()
     const QByteArray thumb = MakeThumbnail(picture);
     storeBenchPictures(1, 6, jpeg, QStringLiteral(".jpg"), thumb);
     const QList<int> keys{1, 2, 3, 4, 5, 6};
-    report("compare_open_6x12mp_ms",
-           medianMs(
-               [&] {
-                   TfrmZoomImage w(dm, keys);
-                   w.resize(1280, 800);
-                   w.show();
-                   QCoreApplication::processEvents();
-               },
-               9),
-           "ms");
+
+    std::vector<double> open;
+    std::vector<double> openCpu;
+    std::vector<double> full;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadCpuMs();
+        TfrmZoomImage w(dm, keys);
+        w.resize(1280, 800);
+        w.show();
+        QCoreApplication::processEvents();
+        for (const TFrameImage* f : w.FArrayFrameImage) {
+            if (!f->source()->hasPicture())
+                std::fprintf(stderr, "a frame shows nothing\n");
+        }
+        open.push_back(double(t.nsecsElapsed()) / 1e6);
+        openCpu.push_back(threadCpuMs() - cpu);
+        const auto allFull = [&] {
+            return std::none_of(w.FArrayFrameImage.begin(), w.FArrayFrameImage.end(),
+                                [](const TFrameImage* f) { return f->source()->showsReduced(); });
+        };
+        while (!allFull()) {
+            for (const TFrameImage* f : w.FArrayFrameImage)
+                f->fullDecode().waitForFinished();
+            QCoreApplication::processEvents();
+        }
+        full.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    // The peer: every frame decoding its picture in full before it shows, as opening did
+    // before the reduced decodes.
+    std::vector<double> fullFirst;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        TfrmZoomImage w(dm, keys);
+        for (const TFrameImage* f : w.FArrayFrameImage)
+            f->source()->picture();
+        w.resize(1280, 800);
+        w.show();
+        QCoreApplication::processEvents();
+        fullFirst.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    report("compare_open_6x12mp_ms", median(open), "ms");
+    report("compare_open_6x12mp_ui_cpu_ms", median(openCpu), "ms");
+    report("compare_full_detail_ms", median(full), "ms");
+    report("compare_open_full_decode_ms", median(fullFirst), "ms");
+    report("compare_open_vs_full_decode_ratio", median(open) / median(fullFirst), "");
 }
 
 int main(int argc, char** argv)

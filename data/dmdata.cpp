@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "programfolders.h"
+#include "schemaupgrade.h"
 #include "sqlstatement.h"
 #include "texts.h"
 #include "transaction.h"
@@ -116,6 +117,7 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     } catch (const DbError& e) {
         ShowException(e.message());
     }
+    ensureColumns(*this);
     m_notices->start();
 }
 

@@ -314,6 +314,7 @@ const Entry kTexts[] = {
     {"archive.zoomimage.fitHeight", "匹配高度", "Fit Height", Nothing},
     {"archive.zoomimage.fitWidth", "匹配宽度", "Fit Width", Nothing},
     {"archive.zoomimage.originalSize", "原始尺寸", "Original Size", Nothing},
+    {"archive.zoomimage.syncZoom", "同步缩放", "Sync zoom", Nothing},
     {"archive.report.title", "影像报告", "Picture report", English},
     {"archive.report.patient", "患者：%1", "Patient: %1", English},
     {"archive.report.date", "日期：%1", "Date: %1", English},

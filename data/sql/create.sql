@@ -114,7 +114,9 @@ CREATE TABLE t_zoomImage (
     FDefault       INTEGER,
     FColor         INTEGER,
     FUseFrame      SMALLINT,
-    FVIDEOSIZEMODE INTEGER
+    FVIDEOSIZEMODE INTEGER,
+    -- Comparison frames follow the current one's zoom, scroll and magnifier (1) or not (0).
+    FSyncZoom      SMALLINT DEFAULT 0 NOT NULL
 );
 
 -- No key: a catalog may hold two rows for one control, and the last one applied wins.

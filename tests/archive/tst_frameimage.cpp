@@ -5,10 +5,12 @@
 #include "imagecodec.h"
 #include "messagebox.h"
 #include "qtlanguage.h"
+#include "reducedpicture.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,6 +55,34 @@ ResultTable pictures(const QVector<QVector<QVariant>>& rows)
                 field("FBIGIMAGE", FieldType::Blob),      field("FFILEEXT", FieldType::String)};
     t.rows = rows;
     return t;
+}
+
+// Detail down to single pixels, which a reduced decode cannot hold.
+QByteArray detailedJpeg(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    for (int x = 0; x < size.width(); x += 3)
+        p.drawLine(x, 0, x, size.height());
+    for (int y = 0; y < size.height(); y += 5)
+        p.drawLine(0, y, size.width(), y);
+    p.end();
+    return codec::encodeJpeg(image, 95);
+}
+
+// A frame of the given size, shown, in full-picture mode.
+std::unique_ptr<TFrameImage> shownFullFrame(QSize size, int zoomMode)
+{
+    auto frame = std::make_unique<TFrameImage>();
+    frame->resize(size);
+    frame->SetPictureSizeMode(1);
+    frame->SetZoomMode(zoomMode);
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get()))
+        return nullptr;
+    return frame;
 }
 
 QString shortDate()
@@ -271,6 +301,142 @@ private slots:
         frame.SetPictureSizeMode(1);
         frame.ShowThisImage(&ds);
         QCOMPARE(frame.source()->picture().size(), QSize(640, 480));
+    }
+
+    // A big JPEG first shows as the smallest DCT-scaled decode that still holds what the
+    // frame displays; small pictures, zooms beyond the reduced detail and BMP decode in full.
+    // Sizes and zoom always go by the full picture.
+    void reducedDecodeSizedToTheFrame_data()
+    {
+        QTest::addColumn<QSize>("frameSize");
+        QTest::addColumn<int>("zoomMode");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QSize>("shown");
+        // The picture view is the frame less the band, the inner border and the caption.
+        QTest::newRow("full page: quarter")
+            << QSize(440, 360) << int(zmFullPage) << QSize(3200, 2400) << ".jpg" << QSize(800, 600);
+        QTest::newRow("fit width: eighth")
+            << QSize(300, 250) << int(zmFitWidth) << QSize(3200, 2400) << ".jpg" << QSize(400, 300);
+        QTest::newRow("fit height, portrait: half")
+            << QSize(440, 700) << int(zmFitHeight) << QSize(1800, 2400) << ".jpg"
+            << QSize(900, 1200);
+        QTest::newRow("original size: full") << QSize(440, 360) << int(zmOriginalSize)
+                                             << QSize(3200, 2400) << ".jpg" << QSize(3200, 2400);
+        QTest::newRow("small picture: full")
+            << QSize(440, 360) << int(zmFullPage) << QSize(320, 240) << ".jpg" << QSize(320, 240);
+        QTest::newRow("bmp: full") << QSize(300, 250) << int(zmFullPage) << QSize(1600, 1200)
+                                   << ".bmp" << QSize(1600, 1200);
+    }
+    void reducedDecodeSizedToTheFrame()
+    {
+        QFETCH(QSize, frameSize);
+        QFETCH(int, zoomMode);
+        QFETCH(QSize, pictureSize);
+        QFETCH(QString, extension);
+        QFETCH(QSize, shown);
+        QImage image(pictureSize, QImage::Format_RGB888);
+        image.fill(Qt::darkCyan);
+        const QByteArray bytes =
+            extension == ".bmp" ? codec::encodeBmp(image) : codec::encodeJpeg(image, 90);
+        ClientDataSet ds;
+        ds.openWith(pictures({row(1, 0, "m", QByteArray(), bytes, extension)}));
+        auto frame = shownFullFrame(frameSize, zoomMode);
+        QVERIFY(frame);
+        frame->ShowThisImage(&ds);
+
+        PictureView* view = frame->source();
+        QCOMPARE(view->shownPicture().size(), shown);
+        QCOMPARE(view->showsReduced(), shown != pictureSize);
+        QCOMPARE(view->model().pictureSize(), pictureSize);
+        if (view->showsReduced()) {
+            QVERIFY(reducedCovers(shown, view->displayedSize()));
+            QVERIFY(!reducedCovers(reducedSize(shown, 2), view->displayedSize()) ||
+                    shown == reducedSize(pictureSize, 8));
+            QCOMPARE(frame->fullDecode().result().size(), pictureSize);
+        } else {
+            QVERIFY(!frame->fullDecode().isValid());
+        }
+        QCOMPARE(view->picture().size(), pictureSize);
+        QVERIFY(!view->showsReduced());
+    }
+
+    // Zooming past what the reduced decode holds takes the full picture at once.
+    void zoomBeyondTheReducedDetailTakesTheFull()
+    {
+        ClientDataSet ds;
+        ds.openWith(pictures(
+            {row(1, 0, "m", QByteArray(), detailedJpeg(QSize(3200, 2400), Qt::darkCyan))}));
+        auto frame = shownFullFrame(QSize(440, 360), zmFullPage);
+        QVERIFY(frame);
+        frame->ShowThisImage(&ds);
+        QVERIFY(frame->source()->showsReduced());
+        frame->SetZoomPercent(20); // still within the quarter decode
+        QVERIFY(frame->source()->showsReduced());
+        frame->SetZoomPercent(30);
+        QVERIFY(!frame->source()->showsReduced());
+        QCOMPARE(frame->source()->shownPicture().size(), QSize(3200, 2400));
+    }
+
+    // The magnifier on a frame whose full picture has not been swapped in yet shows the full
+    // picture's pixels, never enlarged reduced ones.
+    void magnifierSeesTheFullPicture()
+    {
+        const QByteArray bytes = detailedJpeg(QSize(3200, 2400), Qt::darkBlue);
+        ClientDataSet ds;
+        ds.openWith(pictures({row(1, 0, "m", QByteArray(), bytes)}));
+        auto frame = shownFullFrame(QSize(440, 360), zmFullPage);
+        QVERIFY(frame);
+        frame->PrepairCtrl();
+        frame->SetManifierWidth(120);
+        frame->SetManifierZoom(2.0);
+        frame->ShowThisImage(&ds);
+        QVERIFY(frame->source()->showsReduced());
+
+        // No event loop in between: the background result cannot have been swapped in.
+        QWidget* area = frame->source()->viewport();
+        const QPoint centre = area->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, area->mapToGlobal(centre),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &press);
+
+        const QRect region = frame->magnifierRegion();
+        QVERIFY(!region.isEmpty());
+        const QSize client = frame->magnifierView()->maximumViewportSize();
+        const QImage expected = codec::decodeForScaling(bytes, ".jpg")
+                                    .copy(region)
+                                    .scaled(client, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(frame->magnifierView()->picture().convertToFormat(QImage::Format_RGB32), expected);
+        QVERIFY(!frame->source()->showsReduced());
+    }
+
+    // A full decode that finishes after the frame moved on to another picture is dropped.
+    void staleFullDecodeIsDropped()
+    {
+        ClientDataSet ds;
+        ds.openWith(
+            pictures({row(1, 0, "old", QByteArray(), detailedJpeg(QSize(3200, 2400), Qt::red)),
+                      row(2, 0, "new", QByteArray(), detailedJpeg(QSize(3200, 2400), Qt::blue))}));
+        auto frame = shownFullFrame(QSize(440, 360), zmFullPage);
+        QVERIFY(frame);
+        frame->ShowThisImage(&ds);
+        QVERIFY(frame->source()->showsReduced());
+        // Its result is on its way to the frame before the next picture is shown.
+        frame->fullDecode().waitForFinished();
+        ds.next();
+        frame->ShowThisImage(&ds);
+        QVERIFY(frame->source()->showsReduced());
+        frame->fullDecode().waitForFinished();
+        QCoreApplication::processEvents();
+
+        QVERIFY(!frame->source()->showsReduced());
+        const QImage& shown = frame->source()->shownPicture();
+        QCOMPARE(shown.size(), QSize(3200, 2400));
+        // Between the white lines: blue, not red.
+        const QColor c = shown.pixelColor(1, 2);
+        QVERIFY2(c.blue() > c.red() + 50, qPrintable(c.name()));
+        QCOMPARE(frame->FImageInterID, 2);
     }
 
     void clicksToggleTheMark_data()

@@ -3,14 +3,18 @@
 #include "imagecodec.h"
 #include "nodialogs.h"
 #include "picturerecords.h"
+#include "reducedpicture.h"
 #include "takepicture.h"
 #include "testutils.h"
 #include "thumbnail.h"
 #include "zoomimage.h"
+#include "zoomsync.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
@@ -33,6 +37,26 @@ void clickPicture(TFrameImage* frame)
     QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
 }
 
+void sendMouse(TFrameImage* frame, QEvent::Type type, QPoint at)
+{
+    QWidget* area = frame->source()->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton;
+    QMouseEvent e(type, at, area->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+    QApplication::sendEvent(area, &e);
+}
+
+// A camera-sized picture with detail, so that reduced and full decodes differ.
+QByteArray bigJpeg(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(colour);
+    QPainter p(&image);
+    for (int x = 0; x < size.width(); x += 7)
+        p.drawLine(x, 0, size.width() - x, size.height());
+    p.end();
+    return codec::encodeJpeg(image, 90);
+}
+
 } // namespace
 
 class TestZoomImage : public QObject
@@ -43,6 +67,18 @@ private:
     std::unique_ptr<AnsweringPresenter> m_boxes;
     std::unique_ptr<TdmData> m_dm;
     QList<int> m_keys;
+    // Landscape, portrait and a bigger landscape picture, each far larger than a frame.
+    QList<int> m_bigKeys;
+
+    int storedSync() const
+    {
+        return m_dm->GetScular("select FSyncZoom from t_zoomImage where FInterID=1").toInt();
+    }
+    void setSync(TfrmZoomImage& w, bool on)
+    {
+        if (w.chkSyncZoom->isChecked() != on)
+            w.chkSyncZoom->click();
+    }
 
     std::unique_ptr<TfrmZoomImage> open(const QList<int>& keys)
     {
@@ -81,6 +117,12 @@ private slots:
             m_keys << records.storeNewPicture(1, codec::encodeJpeg(img, 90), ".jpg",
                                               MakeThumbnail(img));
         }
+        const QImage thumb(192, 154, QImage::Format_RGB888);
+        for (const auto& [size, colour] : {std::pair{QSize(2400, 1800), QColor(Qt::darkCyan)},
+                                           std::pair{QSize(1800, 2400), QColor(Qt::darkRed)},
+                                           std::pair{QSize(3200, 2400), QColor(Qt::darkGreen)}})
+            m_bigKeys << records.storeNewPicture(1, bigJpeg(size, colour), ".jpg",
+                                                 MakeThumbnail(thumb));
     }
     void cleanupTestCase()
     {
@@ -263,6 +305,158 @@ private slots:
         QCOMPARE(stored("FVIDEOSIZEMODE"), 4);
     }
 
+    // Each frame opens on a reduced decode that holds what it displays (the window is laid out
+    // before the pictures come, so showing it needs no full decode), and the full pictures
+    // follow from the background.
+    void framesOpenReducedThenTakeTheFull()
+    {
+        QVERIFY(m_dm->ExcSQL("update t_zoomImage set FStretch=1 where FInterID=1")); // full page
+        TfrmZoomImage w(*m_dm, m_bigKeys);
+        w.show(); // lays out, no event loop: nothing from the background is swapped in
+        for (int i = 0; i < m_bigKeys.size(); ++i) {
+            PictureView* view = w.FArrayFrameImage[i]->source();
+            QVERIFY2(view->showsReduced(), qPrintable(QString::number(i)));
+            QVERIFY(reducedCovers(view->shownPicture().size(),
+                                  view->displayedSize() * view->devicePixelRatioF()));
+            QVERIFY(view->shownPicture().width() < view->model().pictureSize().width());
+        }
+        for (int i = 0; i < m_bigKeys.size(); ++i)
+            w.FArrayFrameImage[i]->fullDecode().waitForFinished();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < m_bigKeys.size(); ++i) {
+            PictureView* view = w.FArrayFrameImage[i]->source();
+            QVERIFY(!view->showsReduced());
+            QCOMPARE(view->shownPicture().size(), view->model().pictureSize());
+        }
+    }
+
+    // With sync on, the current frame's zoom and scroll carry to the other frames with
+    // pictures: the same percent around the same relative point.
+    void syncedFramesKeepPercentAndCentre_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<QPoint>("scroll");
+        QTest::newRow("percent, scrolled") << true << 0 << 25 << QPoint(300, 200);
+        QTest::newRow("fit width, scrolled") << true << 3 << 0 << QPoint(0, 80);
+        QTest::newRow("original size, scrolled") << true << 4 << 0 << QPoint(500, 400);
+        QTest::newRow("sync off") << false << 0 << 25 << QPoint(300, 200);
+    }
+    void syncedFramesKeepPercentAndCentre()
+    {
+        QFETCH(bool, sync);
+        QFETCH(int, mode);
+        QFETCH(int, slider);
+        QFETCH(QPoint, scroll);
+        auto w = open(m_bigKeys);
+        const auto off = qScopeGuard([&] { setSync(*w, false); });
+        setSync(*w, sync);
+        choose(w->RzDBCBStrechMode, mode);
+        if (mode == 0)
+            w->RzDBTrackBar1->setValue(slider);
+        TFrameImage* leader = w->FCurrentFrameImage;
+        leader->source()->setScrollPosition(scroll);
+        QCOMPARE(leader->source()->scrollPosition(), scroll);
+
+        const ZoomSyncState led = syncStateOf(leader->source()->model());
+        for (int i = 1; i < m_bigKeys.size(); ++i) {
+            const Viewport& follower = w->FArrayFrameImage[i]->source()->model();
+            const ZoomSyncState followed = syncStateOf(follower);
+            if (!sync) {
+                QVERIFY(std::abs(followed.percent - led.percent) > 1.0);
+                continue;
+            }
+            QCOMPARE(followed.percent, led.percent);
+            const double tolerance = 1.0 / (follower.pictureSize().width() * led.percent / 100);
+            QVERIFY2(std::abs(followed.centre.x() - led.centre.x()) <= tolerance,
+                     qPrintable(QStringLiteral("frame %1 x").arg(i + 1)));
+            QVERIFY2(std::abs(followed.centre.y() - led.centre.y()) <= tolerance,
+                     qPrintable(QStringLiteral("frame %1 y").arg(i + 1)));
+        }
+    }
+
+    // With sync on, the magnifier held on one frame shows the same spot in the others, from
+    // their full pictures, and goes with it.
+    void syncedMagnifierShowsTheSameSpot()
+    {
+        auto w = open(m_bigKeys);
+        const auto off = qScopeGuard([&] { setSync(*w, false); });
+        setSync(*w, true);
+        TFrameImage* leader = w->FArrayFrameImage[0];
+        const QPoint at = leader->source()->viewport()->rect().center() + QPoint(15, -10);
+        sendMouse(leader, QEvent::MouseButtonPress, at);
+        const QRect led = leader->magnifierRegion();
+        QVERIFY(!led.isEmpty());
+        for (int i = 1; i < m_bigKeys.size(); ++i) {
+            TFrameImage* f = w->FArrayFrameImage[i];
+            QVERIFY(f->magnifierSquare()->isVisible());
+            QVERIFY(!f->source()->showsReduced());
+            const QPoint expected =
+                syncedPixel(led.center(), leader->source()->model().pictureSize(),
+                            f->source()->model().pictureSize());
+            QVERIFY2((f->magnifierRegion().center() - expected).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("frame %1").arg(i + 1)));
+        }
+        sendMouse(leader, QEvent::MouseButtonRelease, at);
+        for (int i = 1; i < m_bigKeys.size(); ++i)
+            QVERIFY(!w->FArrayFrameImage[i]->magnifierSquare()->isVisible());
+
+        // Off: the others stay as they are.
+        setSync(*w, false);
+        sendMouse(leader, QEvent::MouseButtonPress, at);
+        QVERIFY(leader->magnifierSquare()->isVisible());
+        QVERIFY(!w->FArrayFrameImage[1]->magnifierSquare()->isVisible());
+        sendMouse(leader, QEvent::MouseButtonRelease, at);
+    }
+
+    void syncSettingSurvivesReopening()
+    {
+        QCOMPARE(storedSync(), 0);
+        {
+            auto w = open(m_keys.mid(0, 2));
+            QVERIFY(!w->chkSyncZoom->isChecked());
+            w->chkSyncZoom->click();
+            w->btnClose->click();
+        }
+        QCOMPARE(storedSync(), 1);
+        {
+            auto w = open(m_keys.mid(0, 2));
+            QVERIFY(w->chkSyncZoom->isChecked());
+            w->chkSyncZoom->click();
+            w->btnClose->click();
+        }
+        QCOMPARE(storedSync(), 0);
+    }
+
+    // A database made before the setting existed gets its column, off, when it is opened.
+    void olderDatabaseGetsTheSyncColumn()
+    {
+        QTemporaryDir dir;
+        const QString db = freshDatabase(dir);
+        const auto columns = [](TdmData& dm) {
+            return dm
+                .GetScular("select count(*) from rdb$relation_fields where "
+                           "rdb$relation_name='T_ZOOMIMAGE' and rdb$field_name='FSYNCZOOM'")
+                .toInt();
+        };
+        {
+            TdmData old(db);
+            QVERIFY(old.ExcSQL("alter table t_zoomImage drop FSyncZoom"));
+        }
+        {
+            TdmData dm(db);
+            QCOMPARE(columns(dm), 1);
+            QCOMPARE(dm.GetScular("select FSyncZoom from t_zoomImage where FInterID=1").toInt(), 0);
+            TfrmZoomImage w(dm, {});
+            QVERIFY(w.chkSyncZoom->isEnabled());
+            QVERIFY(!w.chkSyncZoom->isChecked());
+        }
+        TdmData again(db);
+        QCOMPARE(columns(again), 1);
+        QVERIFY(m_boxes->shown.isEmpty());
+    }
+
     void captionsInEnglish()
     {
         m_dm->ExcSQL("update t_sys set FValue='2' where FCatalog='common' and FKey='language'");
@@ -277,6 +471,7 @@ private slots:
         QCOMPARE(w->lblArea->text(), QStringLiteral("Area"));
         QCOMPARE(w->RzDBCheckFrame->text(), QStringLiteral("Border"));
         QCOMPARE(w->lblColor->text(), QStringLiteral("Color"));
+        QCOMPARE(w->chkSyncZoom->text(), QStringLiteral("Sync zoom"));
         QCOMPARE(w->RzDBComboBox1->itemText(5), QStringLiteral("Show All"));
         const QStringList modes{"Zoom Percent", "Full Page", "Fit Height", "Fit Width",
                                 "Original Size"};

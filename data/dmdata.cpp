@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "errorpath.h"
 #include "firebirdenv.h"
+#include "indexes.h"
 #include "logging.h"
 #include "messagebox.h"
 #include "sqlstatement.h"
@@ -26,6 +27,8 @@ namespace {
 
 // Firebird's SQL type codes, as QSqlField::typeID() reports them.
 constexpr int kSqlShort = 500;
+
+} // namespace
 
 FieldDef fieldFromSql(const QSqlField& f)
 {
@@ -65,6 +68,8 @@ FieldDef fieldFromSql(const QSqlField& f)
     }
     return d;
 }
+
+namespace {
 
 bool isIdentifier(const QString& s)
 {
@@ -115,6 +120,7 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     } catch (const DbError& e) {
         ShowException(e.message());
     }
+    ensureIndexes(*this);
     m_notices->start();
 }
 

@@ -142,3 +142,7 @@ private:
 };
 
 extern TdmData* dmData;
+
+class QSqlField;
+// The column a statement's result field becomes.
+FieldDef fieldFromSql(const QSqlField& field);

@@ -72,7 +72,7 @@ QVector<BackgroundListing::Statement> patientListing(const QString& text, bool f
 namespace {
 
 // Typing starts its search this long after the last key: a burst of keys makes one search.
-constexpr int kTypingPauseMs = 20;
+constexpr int kTypingPauseMs = 15;
 
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text)
 {

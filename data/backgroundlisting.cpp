@@ -2,7 +2,6 @@
 
 #include "dberror.h"
 #include "dmdata.h"
-#include "firebirdenv.h"
 #include "logging.h"
 #include "sqlstatement.h"
 #include "texts.h"
@@ -98,27 +97,13 @@ public:
 
     void connect()
     {
-        QSqlDatabase db = database();
-        if (db.isOpen())
+        if (database().isOpen())
             return;
-        if (m_location.isServer()) {
-            db.setHostName(m_location.host);
-            if (m_location.port > 0)
-                db.setPort(m_location.port);
-            db.setUserName(m_location.user);
-            db.setPassword(m_location.password);
-        } else {
-            // The window's data module holds the file's claim already: this only confirms it.
-            if (const QString refused = claimDatabaseFile(m_location.database); !refused.isEmpty())
-                throw DbError(refused, -902);
-            db.setUserName(QStringLiteral("sysdba"));
-            db.setPassword(QStringLiteral("plumtrees"));
-        }
-        db.setDatabaseName(m_location.database);
-        if (!db.open()) {
-            const DbError e = DbError::fromSql(db.lastError());
-            db.close();
-            throw e;
+        if (const QString failure = openDatabase(database(), m_location); !failure.isEmpty()) {
+            database().close();
+            // The text starts with the place, which the message names already.
+            const QString reason = failure.section(QLatin1Char('\n'), 1).trimmed();
+            throw DbError(reason.isEmpty() ? failure : reason, -902);
         }
     }
 
@@ -220,6 +205,17 @@ private:
     QVector<FieldDef> m_fields;
 };
 
+Answer failure(int id, Failure kind, const DbError& e)
+{
+    Answer a;
+    a.id = id;
+    a.final = a.atEnd = true;
+    a.failure = kind;
+    a.message = e.message();
+    a.sqlCode = e.sqlCode();
+    return a;
+}
+
 } // namespace
 
 void BackgroundListing::Shared::answer(BackgroundListing* to, Answer a)
@@ -253,13 +249,9 @@ void BackgroundListing::Shared::run()
         try {
             reader.connect();
         } catch (const DbError& e) {
-            Answer a;
-            a.id = job.id;
-            a.final = a.atEnd = true;
-            a.failure = location.isServer() ? Failure::Unreachable : Failure::Refused;
-            a.message = e.message();
-            a.sqlCode = e.sqlCode();
-            answer(owner, std::move(a));
+            answer(
+                owner,
+                failure(job.id, location.isServer() ? Failure::Unreachable : Failure::Refused, e));
             continue;
         }
         try {
@@ -303,17 +295,12 @@ void BackgroundListing::Shared::run()
             a.final = true;
             answer(owner, std::move(a));
         } catch (const DbError& e) {
-            Answer a;
-            a.id = job.id;
-            a.final = a.atEnd = true;
-            a.failure = e.connectionLost() ? Failure::Lost : Failure::Refused;
-            a.message = e.message();
-            a.sqlCode = e.sqlCode();
-            if (a.failure == Failure::Lost)
+            if (e.connectionLost())
                 reader.lose();
             else
                 reader.end();
-            answer(owner, std::move(a));
+            answer(owner,
+                   failure(job.id, e.connectionLost() ? Failure::Lost : Failure::Refused, e));
         }
     }
 }

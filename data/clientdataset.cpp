@@ -132,23 +132,9 @@ void ClientDataSet::appendRows(const QVector<QVector<QVariant>>& rows)
     for (const auto& r : m_rows)
         if (r->order != std::numeric_limits<quint64>::max())
             order = std::max(order, r->order);
-    int dataCount = 0;
-    while (dataCount < m_fields.size() && !m_fields[dataCount].isLookup)
-        ++dataCount;
-    for (const QVector<QVariant>& src : rows) {
-        auto row = std::make_unique<Row>();
-        row->values.resize(m_fields.size());
-        row->loaded.fill(true, m_fields.size());
-        for (int c = 0; c < dataCount && c < src.size(); ++c) {
-            if (m_fields[c].onDemand)
-                row->loaded[c] = false;
-            else
-                row->values[c] = src[c];
-        }
-        row->original = row->values;
-        row->order = ++order;
-        m_rows.push_back(std::move(row));
-    }
+    const int dataCount = int(m_fields.size() - m_lookups.size());
+    for (const QVector<QVariant>& src : rows)
+        m_rows.push_back(storedRow(src, dataCount, ++order));
     rebuildVisible();
     if (recordCount() > firstVisible) {
         emit rowsAppended(firstVisible, recordCount() - 1);
@@ -158,6 +144,23 @@ void ClientDataSet::appendRows(const QVector<QVector<QVariant>>& rows)
             m_eof = false;
         }
     }
+}
+
+std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(const QVector<QVariant>& src,
+                                                             int dataCount, quint64 order) const
+{
+    auto row = std::make_unique<Row>();
+    row->values.resize(m_fields.size());
+    row->loaded.fill(true, m_fields.size());
+    for (int c = 0; c < dataCount && c < src.size(); ++c) {
+        if (m_fields[c].onDemand)
+            row->loaded[c] = false;
+        else
+            row->values[c] = src[c];
+    }
+    row->original = row->values;
+    row->order = order;
+    return row;
 }
 
 void ClientDataSet::loadTable(const ResultTable& table)
@@ -170,20 +173,8 @@ void ClientDataSet::loadTable(const ResultTable& table)
     m_deleted.clear();
     m_rows.reserve(table.rows.size());
     quint64 order = 0;
-    for (const QVector<QVariant>& src : table.rows) {
-        auto row = std::make_unique<Row>();
-        row->values.resize(m_fields.size());
-        row->loaded.fill(true, m_fields.size());
-        for (int c = 0; c < dataCount && c < src.size(); ++c) {
-            if (m_fields[c].onDemand)
-                row->loaded[c] = false;
-            else
-                row->values[c] = src[c];
-        }
-        row->original = row->values;
-        row->order = ++order;
-        m_rows.push_back(std::move(row));
-    }
+    for (const QVector<QVariant>& src : table.rows)
+        m_rows.push_back(storedRow(src, dataCount, ++order));
     m_seq = 0;
     m_editBuffer.reset();
     m_editRow = -1;

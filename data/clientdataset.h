@@ -216,6 +216,9 @@ Q_SIGNALS:
 private:
     struct Row;
     void loadTable(const ResultTable& table);
+    // A row as read: dataCount columns from src, on-demand blobs left to be read.
+    std::unique_ptr<Row> storedRow(const QVector<QVariant>& src, int dataCount,
+                                   quint64 order) const;
     int storeIndex(int visibleRow) const;
     void rebuildVisible();
     void moveTo(int row);

@@ -2,28 +2,14 @@
 
 #include "dmdata.h"
 #include "logging.h"
+#include "sqlscript.h"
 #include "transaction.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 QStringList indexStatements()
 {
-    QFile file(QStringLiteral(":/sql/indexes.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
-    }
-    QStringList statements;
-    for (const QString& part : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        const QString s = part.trimmed();
-        if (s.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
-            statements << s;
-    }
-    return statements;
+    return scriptCreateStatements(QStringLiteral(":/sql/indexes.sql"));
 }
 
 bool ensureIndexes(TdmData& data)

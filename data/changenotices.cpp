@@ -2,9 +2,9 @@
 
 #include "dmdata.h"
 #include "logging.h"
+#include "sqlscript.h"
 #include "transaction.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QThread>
@@ -36,25 +36,7 @@ ChangeNotices::~ChangeNotices()
 
 QStringList ChangeNotices::triggerStatements()
 {
-    QFile file(QStringLiteral(":/sql/triggers.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // isql's terminator lines go; what stands between two "^" is one statement.
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("--")) ||
-            t.startsWith(QLatin1String("SET TERM"), Qt::CaseInsensitive))
-            continue;
-        lines << line;
-    }
-    QStringList statements;
-    for (const QString& part : lines.join(QLatin1Char('\n')).split(QLatin1Char('^'))) {
-        const QString s = part.trimmed();
-        if (s.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
-            statements << s;
-    }
-    return statements;
+    return scriptCreateStatements(QStringLiteral(":/sql/triggers.sql"));
 }
 
 QStringList ChangeNotices::triggerNames()

@@ -121,6 +121,48 @@ void ClientDataSet::openWith(const ResultTable& table)
     loadTable(table);
 }
 
+void ClientDataSet::appendRows(const QVector<QVector<QVariant>>& rows)
+{
+    if (!isActive())
+        throw DbError(QStringLiteral("Dataset %1 is not open").arg(objectName()));
+    if (rows.isEmpty())
+        return;
+    const int firstVisible = recordCount();
+    quint64 order = 0;
+    for (const auto& r : m_rows)
+        if (r->order != std::numeric_limits<quint64>::max())
+            order = std::max(order, r->order);
+    const int dataCount = int(m_fields.size() - m_lookups.size());
+    for (const QVector<QVariant>& src : rows)
+        m_rows.push_back(storedRow(src, dataCount, ++order));
+    rebuildVisible();
+    if (recordCount() > firstVisible) {
+        emit rowsAppended(firstVisible, recordCount() - 1);
+        if (m_cursor < 0) {
+            moveTo(0);
+            m_bof = true;
+            m_eof = false;
+        }
+    }
+}
+
+std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(const QVector<QVariant>& src,
+                                                             int dataCount, quint64 order) const
+{
+    auto row = std::make_unique<Row>();
+    row->values.resize(m_fields.size());
+    row->loaded.fill(true, m_fields.size());
+    for (int c = 0; c < dataCount && c < src.size(); ++c) {
+        if (m_fields[c].onDemand)
+            row->loaded[c] = false;
+        else
+            row->values[c] = src[c];
+    }
+    row->original = row->values;
+    row->order = order;
+    return row;
+}
+
 void ClientDataSet::loadTable(const ResultTable& table)
 {
     m_fields = table.fields;
@@ -131,20 +173,8 @@ void ClientDataSet::loadTable(const ResultTable& table)
     m_deleted.clear();
     m_rows.reserve(table.rows.size());
     quint64 order = 0;
-    for (const QVector<QVariant>& src : table.rows) {
-        auto row = std::make_unique<Row>();
-        row->values.resize(m_fields.size());
-        row->loaded.fill(true, m_fields.size());
-        for (int c = 0; c < dataCount && c < src.size(); ++c) {
-            if (m_fields[c].onDemand)
-                row->loaded[c] = false;
-            else
-                row->values[c] = src[c];
-        }
-        row->original = row->values;
-        row->order = ++order;
-        m_rows.push_back(std::move(row));
-    }
+    for (const QVector<QVariant>& src : table.rows)
+        m_rows.push_back(storedRow(src, dataCount, ++order));
     m_seq = 0;
     m_editBuffer.reset();
     m_editRow = -1;
@@ -166,6 +196,7 @@ void ClientDataSet::close()
     m_deleted.clear();
     m_visible.clear();
     m_fields.clear();
+    m_moreRows = nullptr;
     m_editBuffer.reset();
     m_editRow = -1;
     m_cursor = -1;

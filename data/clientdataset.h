@@ -114,6 +114,18 @@ public:
     void open();
     // Fills the table from rows in memory (a dataset that no statement feeds).
     void openWith(const ResultTable& table);
+    // Adds rows read later to the end of an open table (a listing that arrives in pages), as
+    // stored rows; the table's columns must be those it was opened with.
+    void appendRows(const QVector<QVector<QVariant>>& rows);
+    // A listing that arrives in pages: request asks for the next page, which comes through
+    // appendRows. Grids ask for it as they scroll to the end. Cleared by close.
+    void setMoreRows(std::function<void()> request) { m_moreRows = std::move(request); }
+    bool canFetchMore() const { return isActive() && bool(m_moreRows); }
+    void fetchMore()
+    {
+        if (canFetchMore())
+            m_moreRows();
+    }
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -195,6 +207,8 @@ Q_SIGNALS:
     void reset();
     void rowChanged(int row);
     void rowInserted(int row);
+    // Rows first..last (visible numbering) were added by appendRows.
+    void rowsAppended(int first, int last);
     void rowRemoved(int row);
     void currentChanged(int row);
     void stateChanged(ClientDataSet::State state);
@@ -202,6 +216,9 @@ Q_SIGNALS:
 private:
     struct Row;
     void loadTable(const ResultTable& table);
+    // A row as read: dataCount columns from src, on-demand blobs left to be read.
+    std::unique_ptr<Row> storedRow(const QVector<QVariant>& src, int dataCount,
+                                   quint64 order) const;
     int storeIndex(int visibleRow) const;
     void rebuildVisible();
     void moveTo(int row);
@@ -230,6 +247,7 @@ private:
     int m_editRow = -1;                // store index of the row in Edit/Insert
     quint64 m_seq = 0;                 // order of first change
     bool m_appendOnFirstEdit = false;
+    std::function<void()> m_moreRows;
 };
 
 // Connects a client dataset to the database: runs its statement through the data module and

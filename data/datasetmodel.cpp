@@ -62,6 +62,7 @@ void DataSetModel::setDataSet(ClientDataSet* dataSet)
             << connect(dataSet, &ClientDataSet::rowChanged, this, &DataSetModel::onRowChanged)
             << connect(dataSet, &ClientDataSet::rowInserted, this, &DataSetModel::onRowInserted)
             << connect(dataSet, &ClientDataSet::rowRemoved, this, &DataSetModel::onRowRemoved)
+            << connect(dataSet, &ClientDataSet::rowsAppended, this, &DataSetModel::onRowsAppended)
             << connect(dataSet, &QObject::destroyed, this, [this]() {
                    beginResetModel();
                    m_dataSet = nullptr;
@@ -211,6 +212,29 @@ void DataSetModel::onRowRemoved(int row)
     m_pendingRemove = -1;
     m_rowCount = actual;
     endRemoveRows();
+}
+
+void DataSetModel::onRowsAppended(int first, int last)
+{
+    const int actual = m_dataSet ? m_dataSet->recordCount() : 0;
+    if (first != m_rowCount || last + 1 != actual) {
+        fullReset();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, last);
+    m_rowCount = actual;
+    endInsertRows();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_dataSet->fetchMore();
 }
 
 void DataSetModel::onLookupChanged()

@@ -58,6 +58,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A dataset that arrives in pages is asked for the next one as views scroll to its end.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     int sourceRow(int row) const;
@@ -66,6 +69,7 @@ private:
     void onRowChanged(int row);
     void onRowInserted(int row);
     void onRowRemoved(int row);
+    void onRowsAppended(int first, int last);
     void onLookupChanged();
     void disconnectAll();
 

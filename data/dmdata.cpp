@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "errorpath.h"
 #include "firebirdenv.h"
+#include "indexes.h"
 #include "logging.h"
 #include "messagebox.h"
 #include "programfolders.h"
@@ -28,6 +29,8 @@ namespace {
 
 // Firebird's SQL type codes, as QSqlField::typeID() reports them.
 constexpr int kSqlShort = 500;
+
+} // namespace
 
 FieldDef fieldFromSql(const QSqlField& f)
 {
@@ -67,6 +70,8 @@ FieldDef fieldFromSql(const QSqlField& f)
     }
     return d;
 }
+
+namespace {
 
 bool isIdentifier(const QString& s)
 {
@@ -118,36 +123,41 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
         ShowException(e.message());
     }
     ensureColumns(*this);
+    ensureIndexes(*this);
     m_notices->start();
 }
 
 QString TdmData::openConnection()
 {
-    QSqlDatabase db = database();
-    const QString where = m_location.describe();
+    return openDatabase(database(), m_location);
+}
+
+QString openDatabase(QSqlDatabase db, const DatabaseLocation& location)
+{
+    const QString where = location.describe();
     // The client library reads its settings from the engine folders even for a server.
     const QString envError = prepareEmbeddedFirebird();
     if (!envError.isEmpty()) {
         qCWarning(lcData).noquote() << envError;
         return QStringLiteral("%1\n%2").arg(where, envError);
     }
-    if (m_location.isServer()) {
-        db.setHostName(m_location.host);
-        if (m_location.port > 0)
-            db.setPort(m_location.port);
-        db.setUserName(m_location.user);
-        db.setPassword(m_location.password);
+    if (location.isServer()) {
+        db.setHostName(location.host);
+        if (location.port > 0)
+            db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setPassword(location.password);
     } else {
         // Nothing reaches the engine unless no other engine has the file.
-        if (const QString refused = claimDatabaseFile(m_location.database); !refused.isEmpty()) {
+        if (const QString refused = claimDatabaseFile(location.database); !refused.isEmpty()) {
             qCWarning(lcData).noquote() << refused;
             return refused;
         }
-        keepDatabaseFilePrivate(m_location.database);
+        keepDatabaseFilePrivate(location.database);
         db.setUserName(QStringLiteral("sysdba"));
         db.setPassword(QStringLiteral("plumtrees"));
     }
-    db.setDatabaseName(m_location.database);
+    db.setDatabaseName(location.database);
     if (!db.open()) {
         QString text = db.lastError().databaseText().trimmed();
         if (text.isEmpty())

@@ -142,3 +142,11 @@ private:
 };
 
 extern TdmData* dmData;
+
+class QSqlField;
+// Opens db on the embedded file or the server database that location names (the module's own
+// rules: engine folders, the file's claim, its owner-only mode); the reason it failed, as
+// "place\nreason", or empty.
+QString openDatabase(QSqlDatabase db, const DatabaseLocation& location);
+// The column a statement's result field becomes.
+FieldDef fieldFromSql(const QSqlField& field);

@@ -3,6 +3,7 @@
 #include "captionpanel.h"
 #include "clientdataset.h"
 #include "datagrid.h"
+#include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
 #include "logging.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 const QString kFindBaseSQL = QStringLiteral(
@@ -55,7 +57,22 @@ BoundSql patientSearch(const QString& text, bool fuzzy, FindField field)
             params};
 }
 
+QVector<BackgroundListing::Statement> patientListing(const QString& text, bool fuzzy,
+                                                     FindField field)
+{
+    const BoundSql all = patientSearch(text, fuzzy, field);
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !fuzzy || (field != FindField::Name && field != FindField::Other))
+        return {{all.sql, all.params}};
+    const QString starts = QStringLiteral("u1.FName starting with cast(? as varchar(1000))");
+    return {{kFindBaseSQL + QStringLiteral(" and ") + starts, {t}},
+            {all.sql + QStringLiteral(" and not ") + starts, all.params + QVariantList{t}}};
+}
+
 namespace {
+
+// Typing starts its search this long after the last key: a burst of keys makes one search.
+constexpr int kTypingPauseMs = 15;
 
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text)
 {
@@ -86,6 +103,8 @@ struct TfrmFindBook::Private
     QRadioButton* rbOther = nullptr;
     DataGrid* cxGrid1DBTableView1 = nullptr;
     QPushButton* btnClose = nullptr;
+    BackgroundListing* listing = nullptr;
+    QTimer* typing = nullptr;
 
     FindField field() const
     {
@@ -193,8 +212,23 @@ TfrmFindBook::TfrmFindBook(TdmData& data, QWidget* parent)
     layout->addLayout(bottom);
     resize(860, 520);
 
-    connect(d->edtFind, &QLineEdit::textChanged, this,
-            guardedSlot(lcRecords, [this](const QString&) { search(); }));
+    d->listing = new BackgroundListing(m_data.location(), kFindPageRows, this);
+    d->listing->setObjectName(QStringLiteral("findListing"));
+    d->listing->setLanguage(m_data.FLanguageIndex);
+    connect(d->listing, &BackgroundListing::rowsArrived, this,
+            guardedSlot(lcRecords, [this](int, const ResultTable& rows, bool first, bool atEnd) {
+                showRows(rows, first, atEnd);
+            }));
+    connect(d->listing, &BackgroundListing::failed, this,
+            guardedSlot(lcRecords, [](int, const QString& message, int sqlCode) {
+                throw DbError(message, sqlCode);
+            }));
+    d->typing = new QTimer(this);
+    d->typing->setObjectName(QStringLiteral("tmrTyping"));
+    d->typing->setSingleShot(true);
+    d->typing->setInterval(kTypingPauseMs);
+    connect(d->typing, &QTimer::timeout, this, guardedSlot(lcRecords, this, &TfrmFindBook::search));
+    connect(d->edtFind, &QLineEdit::textChanged, d->typing, qOverload<>(&QTimer::start));
     connect(d->btnFind, &QPushButton::clicked, this,
             guardedSlot(lcRecords, this, &TfrmFindBook::search));
     connect(d->btnShowAll, &QPushButton::clicked, this,
@@ -212,8 +246,10 @@ TfrmFindBook::TfrmFindBook(TdmData& data, QWidget* parent)
                                            d->cdsSex, QStringLiteral("FNAME"),
                                            QStringLiteral("FNAME_ENG"));
         }
-        m_data.OpenClientDataset(*d->cdsFindData, kFindBaseSQL);
     });
+    // The window opens with its first rows in place.
+    search();
+    d->listing->waitUntilSettled();
     d->cxGrid1DBTableView1->setDataSet(d->cdsFindData);
     applyLanguage();
     FindPatientID = -1;
@@ -247,8 +283,18 @@ void TfrmFindBook::applyLanguage()
 
 void TfrmFindBook::search()
 {
-    const BoundSql s = patientSearch(d->edtFind->text(), d->chkFuzzy->isChecked(), d->field());
-    m_data.OpenClientDataset(*d->cdsFindData, s.sql, s.params);
+    d->typing->stop();
+    d->listing->list(patientListing(d->edtFind->text(), d->chkFuzzy->isChecked(), d->field()));
+}
+
+void TfrmFindBook::showRows(const ResultTable& rows, bool first, bool atEnd)
+{
+    ClientDataSet* ds = d->cdsFindData;
+    if (first)
+        ds->openWith(rows);
+    else
+        ds->appendRows(rows.rows);
+    ds->setMoreRows(atEnd ? std::function<void()>() : [this] { d->listing->fetchMore(); });
 }
 
 void TfrmFindBook::btnShowAllClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgroundlisting.h"
 #include "searchpattern.h"
 
 #include <QDialog>
@@ -21,9 +22,18 @@ enum class FindField
 // The listing for a search text: all patients when the trimmed text is empty, else those whose
 // field contains it (fuzzy) or equals it. The text is bound, never part of the statement.
 BoundSql patientSearch(const QString& text, bool fuzzy, FindField field);
+// The same listing as statements read in turn: a name fragment lists the names that start with
+// it first (found through the name's index), then those that hold it further on.
+QVector<BackgroundListing::Statement> patientListing(const QString& text, bool fuzzy,
+                                                     FindField field);
+
+// Rows the find window reads at a time: a screenful and more; the rest as the grid scrolls.
+constexpr int kFindPageRows = 100;
 
 // Lists stored patients and narrows the list by name, telephone or card. Callers show it
 // modally and read FindPatientID: the chosen patient's key, -1 when nothing was chosen.
+// Listings are read on a connection of their own off the window's thread, a page at a time;
+// typing starts a new one shortly after the last key and the older one is dropped.
 class TfrmFindBook : public QDialog
 {
     Q_OBJECT
@@ -43,6 +53,7 @@ protected:
 private:
     void applyLanguage();
     void search();
+    void showRows(const ResultTable& rows, bool first, bool atEnd);
     void btnShowAllClick();
     void gridDblClick();
 

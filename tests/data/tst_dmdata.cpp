@@ -89,6 +89,26 @@ private slots:
                     .size() > 0);
     }
 
+    // A database made before the name index existed gets it when opened, once; the
+    // creation script makes it too.
+    void missingIndexIsMadeOnOpening()
+    {
+        const QString indexed =
+            QStringLiteral("select count(*) from rdb$indices where rdb$index_name=?");
+        const QString name = QStringLiteral("IX_PATIENT_NAME");
+        QCOMPARE(count(indexed, {name}), 1);
+        const QString path = m_dm->databasePath();
+        QVERIFY(m_dm->ExcSQL(QStringLiteral("drop index ix_patient_name")));
+        QCOMPARE(count(indexed, {name}), 0);
+        for (int opening = 0; opening < 2; ++opening) {
+            m_dm.reset();
+            m_dm = std::make_unique<TdmData>(path);
+            QVERIFY(m_dm->isConnected());
+            QCOMPARE(count(indexed, {name}), 1);
+        }
+        QVERIFY(m_boxes->shown.isEmpty());
+    }
+
     void scalarOfNoRowIsNull()
     {
         QVERIFY(m_dm->GetScular("select FInterID from t_user where FInterID=-5").isNull());

@@ -1,6 +1,8 @@
 #include "findbook.h"
 #include "recordsfixture.h"
 
+#include "transaction.h"
+
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -36,6 +38,14 @@ ClientDataSet* listOf(TfrmFindBook& w)
     return part<ClientDataSet>(&w, "cdsFindData");
 }
 
+// Lets a typed search start and every row it asked for arrive.
+void settle(QWidget* w)
+{
+    auto* typing = part<QTimer>(w, "tmrTyping");
+    auto* listing = part<BackgroundListing>(w, "findListing");
+    QTRY_VERIFY(!typing->isActive() && !listing->busy());
+}
+
 } // namespace
 
 class TstFindBook : public QObject
@@ -62,6 +72,9 @@ private slots:
         QTest::addColumn<QList<int>>("keys");
         using L = QList<int>;
         QTest::newRow("one character of a name") << "rbName" << true << "张" << L{1, 2};
+        QTest::newRow("name start and name fragment") << "rbName" << true << "Li" << L{4, 5};
+        QTest::newRow("fragment only inside names") << "rbName" << true << "i 5" << L{5};
+        QTest::newRow("start of a name, exact") << "rbName" << false << "Li" << L{};
         QTest::newRow("exact name") << "rbName" << false << "张三" << L{1};
         QTest::newRow("exact name, blanks around") << "rbName" << false << "  张三 " << L{1};
         QTest::newRow("exact name is not a part") << "rbName" << false << "张" << L{};
@@ -93,9 +106,11 @@ private slots:
         part<QRadioButton>(&w, qPrintable(field))->setChecked(true);
         part<QCheckBox>(&w, "chkFuzzy")->setChecked(fuzzy);
         part<QLineEdit>(&w, "edtFind")->setText(text);
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), keys);
         // The button runs the same search.
         part<QPushButton>(&w, "btnFind")->click();
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), keys);
         QCOMPARE(env.presenter.texts(), QStringList());
     }
@@ -106,10 +121,73 @@ private slots:
         TfrmFindBook w(env.dm);
         auto* edit = part<QLineEdit>(&w, "edtFind");
         QTest::keyClicks(edit, "Li");
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), (QList<int>{4, 5}));
         QTest::keyClick(edit, Qt::Key_Space);
         QTest::keyClick(edit, Qt::Key_5);
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), (QList<int>{5}));
+    }
+
+    // Two searches in flight: the list only ever shows the newer one's rows, whichever ends
+    // first.
+    void staleResultsNeverReplaceNewerOnes()
+    {
+        FindEnv env;
+        TfrmFindBook w(env.dm);
+        QList<QList<int>> shown;
+        ClientDataSet* ds = listOf(w);
+        const auto keep = [&] {
+            if (ds->isActive())
+                shown << keysOf(ds);
+        };
+        connect(ds, &ClientDataSet::reset, this, keep);
+        connect(ds, &ClientDataSet::rowsAppended, this, keep);
+        auto* edit = part<QLineEdit>(&w, "edtFind");
+        auto* find = part<QPushButton>(&w, "btnFind");
+        edit->setText(QStringLiteral("张"));
+        find->click();
+        edit->setText(QStringLiteral("Li"));
+        find->click();
+        settle(&w);
+        // The names starting with the text may come before the rest; no row of the older one.
+        QVERIFY(!shown.isEmpty());
+        for (const QList<int>& keys : std::as_const(shown))
+            for (const int key : keys)
+                QVERIFY2(key == 4 || key == 5, qPrintable(QString::number(key)));
+        QCOMPARE(keysOf(ds), (QList<int>{4, 5}));
+    }
+
+    // Opening reads a page, not every patient; the rest comes as the grid scrolls down.
+    void listIsReadAsTheGridScrolls()
+    {
+        FindEnv env;
+        const int more = 2 * kFindPageRows + 30;
+        {
+            Transaction t(env.dm);
+            for (int i = 0; i < more; ++i)
+                env.dm.ExcSQL_NoInternalTrans(
+                    QStringLiteral("insert into t_patient (FInterID, FName) values (?, ?)"),
+                    {100 + i, QStringLiteral("Zhou %1").arg(i)});
+            t.commit();
+        }
+        const int all = 5 + more;
+        TfrmFindBook w(env.dm);
+        QCOMPARE(listOf(w)->recordCount(), kFindPageRows);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        settle(&w);
+        auto* grid = part<QTableView>(&w, "cxGrid1DBTableView1");
+        QCOMPARE(listOf(w)->recordCount(), kFindPageRows); // a screenful needs no more
+        grid->scrollToBottom();
+        settle(&w);
+        QCOMPARE(listOf(w)->recordCount(), 2 * kFindPageRows);
+        for (int page = 0; page < 3 && listOf(w)->recordCount() < all; ++page) {
+            grid->scrollToBottom();
+            settle(&w);
+        }
+        QCOMPARE(listOf(w)->recordCount(), all);
+        QVERIFY(!grid->model()->canFetchMore(QModelIndex()));
     }
 
     void clearingTheTextListsAll_data()
@@ -125,11 +203,13 @@ private slots:
         TfrmFindBook w(env.dm);
         auto* edit = part<QLineEdit>(&w, "edtFind");
         edit->setText(QStringLiteral("张三丰"));
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), (QList<int>{2}));
         if (showAllButton)
             part<QPushButton>(&w, "btnShowAll")->click();
         else
             edit->clear();
+        settle(&w);
         QCOMPARE(edit->text(), QString());
         QCOMPARE(keysOf(listOf(w)), (QList<int>{1, 2, 3, 4, 5}));
     }
@@ -151,8 +231,11 @@ private slots:
         env.exec(QStringLiteral("alter table t_patient drop FBookID"));
         LogCatcher log;
         TfrmFindBook w(env.dm);
-        QTest::keyClicks(part<QLineEdit>(&w, "edtFind"), "Li");
-        QCOMPARE(env.presenter.shown.size(), 3); // the opening, then each typed letter
+        for (const char key : {'L', 'i'}) {
+            QTest::keyClick(part<QLineEdit>(&w, "edtFind"), key);
+            settle(&w);
+        }
+        QCOMPARE(env.presenter.shown.size(), 3); // the opening, then each search typed
         for (const MessageRequest& r : env.presenter.shown)
             QCOMPARE(r.kind, MessageRequest::Exception);
         QCOMPARE(recordsReports(), 3);
@@ -188,6 +271,7 @@ private slots:
                 w->close();
             } else {
                 part<QLineEdit>(w, "edtFind")->setText(QStringLiteral("nobody"));
+                settle(w);
                 QVERIFY(part<ClientDataSet>(w, "cdsFindData")->isEmpty());
                 doubleClickRow(part<QTableView>(w, "cxGrid1DBTableView1"), -1);
             }
@@ -264,6 +348,7 @@ private slots:
 
         server.stop();
         part<QPushButton>(&w, "btnFind")->click();
+        settle(&w);
         QCOMPARE(boxes.shown.size(), 1);
         const QString lost = boxes.texts().constFirst();
         QVERIFY2(lost.startsWith(QStringLiteral("The connection to the database server %1 was lost")
@@ -273,6 +358,7 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.log()));
         QTest::qWait(100);
         part<QLineEdit>(&w, "edtFind")->setText(QStringLiteral("张"));
+        settle(&w);
         QCOMPARE(keysOf(listOf(w)), QList<int>{1});
         QCOMPARE(boxes.shown.size(), 1);
     }

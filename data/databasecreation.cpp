@@ -3,6 +3,8 @@
 #include "changenotices.h"
 #include "firebirdenv.h"
 #include "logging.h"
+#include "schemaupgrade.h"
+#include "sqlscript.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +69,7 @@ QString fill(const QString& path, CreatedDatabase& result)
             QStringList statements = scriptStatements(
                 readResource(QStringLiteral(":/sql/create.sql")) + QLatin1Char('\n') +
                 readResource(QStringLiteral(":/sql/captions.sql")));
-            statements << ChangeNotices::triggerStatements();
+            statements << ChangeNotices::triggerStatements() << indexStatements();
             for (const QString& s : std::as_const(statements)) {
                 QSqlQuery q(db);
                 if (!q.exec(s)) {
@@ -96,36 +98,6 @@ QString fill(const QString& path, CreatedDatabase& result)
 }
 
 } // namespace
-
-QStringList scriptStatements(const QString& script)
-{
-    QStringList statements;
-    QString current;
-    bool quoted = false;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const QChar c = script.at(i);
-        if (!quoted && c == QLatin1Char('-') && i + 1 < script.size() &&
-            script.at(i + 1) == QLatin1Char('-')) {
-            while (i < script.size() && script.at(i) != QLatin1Char('\n'))
-                ++i;
-            current += QLatin1Char('\n');
-            continue;
-        }
-        if (c == QLatin1Char('\''))
-            quoted = !quoted; // a doubled quote toggles twice
-        if (!quoted && c == QLatin1Char(';')) {
-            const QString s = current.trimmed();
-            if (!s.isEmpty() && s.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
-                statements << s;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (const QString rest = current.trimmed(); !rest.isEmpty())
-        statements << rest;
-    return statements;
-}
 
 CreatedDatabase createDatabase(const QString& path)
 {

@@ -16,11 +16,7 @@ struct CreatedDatabase
     bool ok() const { return error.isEmpty(); }
 };
 
-// Makes path (mode 0600) with the tables, fixed rows, captions and change-notice triggers. The
-// file appears under its name only when complete; an existing file is never touched. The
+// Makes path (mode 0600) with the tables, fixed rows, captions, change-notice triggers and indexes.
+// The file appears under its name only when complete; an existing file is never touched. The
 // embedded engine is prepared here if it was not yet.
 CreatedDatabase createDatabase(const QString& path);
-
-// The statements of a creation script: split at ";" outside quotes, comments and COMMIT left
-// out (each statement commits on its own).
-QStringList scriptStatements(const QString& script);

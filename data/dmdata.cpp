@@ -4,7 +4,6 @@
 #include "dberror.h"
 #include "errorpath.h"
 #include "firebirdenv.h"
-#include "indexes.h"
 #include "logging.h"
 #include "messagebox.h"
 #include "programfolders.h"

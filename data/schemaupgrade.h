@@ -1,9 +1,20 @@
 #pragma once
 
+#include <QStringList>
+
 class TdmData;
 
-// Columns that later versions of the program added to the creation script: a database made
-// before them gets them when it is opened, with the script's definition and default. Safe to
-// run on every connection; a database that has them is left alone. False (logged) when a
-// column could not be added; the windows then do without it.
+// What later versions of the program added to the creation script, brought to a database made
+// before them when it is opened (the change-notice triggers: ChangeNotices::ensureTriggers).
+// Safe to run on every connection; a database that has them is left alone.
+
+// Columns, with the script's definition and default. False (logged) when a column could not be
+// added; the windows then do without it.
 bool ensureColumns(TdmData& data);
+
+// The CREATE INDEX statements of the program's index script.
+QStringList indexStatements();
+// Makes the indexes of that script that data's database lacks, all in one transaction. A
+// database that refuses (another workstation holds the table) works on without them: logged,
+// never shown. Returns whether every index is there.
+bool ensureIndexes(TdmData& data);

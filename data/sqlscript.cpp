@@ -2,28 +2,52 @@
 
 #include <QFile>
 
+QStringList scriptStatements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    QChar terminator = QLatin1Char(';');
+    bool quoted = false;
+    const auto finish = [&] {
+        const QString s = current.trimmed();
+        current.clear();
+        if (s.startsWith(QLatin1String("SET TERM"), Qt::CaseInsensitive)) {
+            const QString rest = s.mid(8).trimmed();
+            if (!rest.isEmpty())
+                terminator = rest.at(0);
+        } else if (!s.isEmpty() && s.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0) {
+            statements << s;
+        }
+    };
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        if (!quoted && c == QLatin1Char('-') && i + 1 < script.size() &&
+            script.at(i + 1) == QLatin1Char('-')) {
+            while (i < script.size() && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = !quoted; // a doubled quote toggles twice
+        if (!quoted && c == terminator) {
+            finish();
+            continue;
+        }
+        current += c;
+    }
+    finish();
+    return statements;
+}
+
 QStringList scriptCreateStatements(const QString& resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QChar terminator = QLatin1Char(';');
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("SET TERM"), Qt::CaseInsensitive)) {
-            if (t.contains(QLatin1Char('^')))
-                terminator = QLatin1Char('^');
-            continue;
-        }
-        if (!t.startsWith(QLatin1String("--")))
-            lines << line;
-    }
-    QStringList statements;
-    for (const QString& part : lines.join(QLatin1Char('\n')).split(terminator)) {
-        const QString s = part.trimmed();
+    QStringList creates;
+    for (const QString& s : scriptStatements(QString::fromUtf8(file.readAll())))
         if (s.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
-            statements << s;
-    }
-    return statements;
+            creates << s;
+    return creates;
 }

@@ -1,6 +1,7 @@
 #include "databasecreation.h"
 #include "dmdata.h"
 #include "firebirdenv.h"
+#include "sqlscript.h"
 #include "testutils.h"
 
 #include <QFile>
@@ -81,6 +82,10 @@ private slots:
                                 << QStringList{"INSERT INTO c VALUES ('a; b -- c', 'it''s')"};
         QTest::newRow("comments") << "-- one; two\nSELECT 1 FROM d; -- three;\n"
                                   << QStringList{"SELECT 1 FROM d"};
+        QTest::newRow("terminator")
+            << "SET TERM ^ ;\nCREATE TRIGGER t AS BEGIN x; y; END^\n"
+               "SET TERM ; ^\nSELECT 2 FROM e;"
+            << QStringList{"CREATE TRIGGER t AS BEGIN x; y; END", "SELECT 2 FROM e"};
     }
     void scriptSplitting()
     {

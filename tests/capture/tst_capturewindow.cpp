@@ -206,6 +206,9 @@ private:
         for (int i = 0; i < n; ++i)
             w.Timer2Timer();
     }
+    // Until the window's pictures are stored or one failed (the bound only keeps a hung store
+    // from hanging the test).
+    static bool settled(TfrmCapPictureStill& w) { return w.waitForStores(60000); }
     int pictureCount() const
     {
         return m_dm->GetScular(QStringLiteral("select count(*) from t_tooth")).toInt();
@@ -417,6 +420,7 @@ private slots:
         ticks(*w, 1);
         QVERIFY(!w->Timer2->isActive());
         QCOMPARE(w->Timer2RunTimes, 0);
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 1);
         QCOMPARE(counter(), before + 1);
 
@@ -461,7 +465,7 @@ private slots:
         auto w = open();
         pick(*w, 0);
         QVERIFY(w->HarewareTakePicture());
-        QCoreApplication::processEvents();
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), rowsBefore);
         QCOMPARE(m_dm->GetScular(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'")),
                  counterBefore);
@@ -476,6 +480,7 @@ private slots:
         m_dm->ExcSQL(QStringLiteral("delete from t_MaxID where FKey='ToothID'"));
         m_dm->ExcSQL(QStringLiteral("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 5)"));
         QVERIFY(w->HarewareTakePicture());
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 2);
         QCOMPARE(w->pendingPictureCount(), 0);
         QTRY_COMPARE(m_archive.keys, (QList<long long>{5, 6}));
@@ -511,6 +516,7 @@ private slots:
             server->stop();
         QVERIFY(w->HarewareTakePicture());
         QVERIFY(w->HarewareTakePicture());
+        QVERIFY(settled(*w));
         QCOMPARE(w->pendingPictureCount(), 2);
         QVERIFY(w->TimerStorePending->isActive());
         QCOMPARE(m_boxes->shown.size(), 1);
@@ -518,12 +524,15 @@ private slots:
 
         if (!serverStops) {
             QVERIFY(m_dm->ExcSQL("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 7)"));
-            QCOMPARE(w->StorePendingPictures(), 0); // what the timer runs
+            w->StorePendingPictures(); // what the timer runs
+            QVERIFY(settled(*w));
+            QCOMPARE(w->pendingPictureCount(), 0);
             QCOMPARE(pictureCount(), 2);
             QCOMPARE(counter(), 9);
             QVERIFY(!w->TimerStorePending->isActive());
             QTRY_COMPARE(m_archive.keys, (QList<long long>{7, 8}));
             QCOMPARE(w->StorePendingPictures(), 0); // nothing stored twice
+            QVERIFY(settled(*w));
             QCOMPARE(pictureCount(), 2);
             w->close();
             QVERIFY(!w->isVisible());
@@ -556,6 +565,7 @@ private slots:
         pick(*w, 0);
         press(*w); // the real delay timer runs from here
         ticks(*w, 5);
+        QVERIFY(settled(*w));
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.deepest, 1);
         QVERIFY(!w->Timer2->isActive());
@@ -612,6 +622,7 @@ private slots:
         ticks(*w, 4);
         QCOMPARE(pictureCount(), 0);
         ticks(*w, 1);
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 1);
         QVERIFY(!w->Timer2->isActive());
     }
@@ -693,6 +704,7 @@ private slots:
             QCOMPARE(fake.lastAddress(), 133);
             w->Timer1Timer(); // released
             ticks(*w, 5);
+            QVERIFY(settled(*w));
             QCOMPARE(pictureCount(), 1);
             w->close();
             QCOMPARE(fake.callCount("CloseEquipment"), 1);

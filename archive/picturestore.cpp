@@ -10,6 +10,23 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The store gives way to the live video and the interface: with a picture every 100 ms on two
+// cores it would otherwise take the camera's frames. Pictures wait in the queue meanwhile.
+constexpr int kStoreNiceness = 10;
+
+void giveWay()
+{
+    if (::setpriority(PRIO_PROCESS, ::gettid(), kStoreNiceness) != 0)
+        qCDebug(lcArchive) << "picture store keeps its priority";
+}
+
+} // namespace
+
 // What lives on the store's thread: the connection and the dataset the rows go through.
 struct PictureStore::Worker
 {
@@ -42,7 +59,12 @@ PictureStore::PictureStore(const DatabaseLocation& location, int languageIndex, 
     m_thread.start();
     // Connected before the first picture arrives, so that it does not wait for that.
     QMetaObject::invokeMethod(
-        m_context, [this] { m_worker->open(); }, Qt::QueuedConnection);
+        m_context,
+        [this] {
+            giveWay();
+            m_worker->open();
+        },
+        Qt::QueuedConnection);
 }
 
 PictureStore::~PictureStore()

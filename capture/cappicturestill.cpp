@@ -1,16 +1,13 @@
 #include "cappicturestill.h"
 
-#include "clientdataset.h"
 #include "dberror.h"
 #include "dmdata.h"
 #include "errorpath.h"
-#include "imagecodec.h"
 #include "logging.h"
 #include "messagebox.h"
-#include "picturerecords.h"
+#include "picturestore.h"
 #include "programfolders.h"
 #include "texts.h"
-#include "thumbnail.h"
 #include "videopipeline.h"
 #include "videowindow.h"
 #include "windowmessages.h"
@@ -20,6 +17,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -30,13 +28,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -125,11 +123,11 @@ TfrmCapPictureStill::TfrmCapPictureStill(TdmData& data, QWidget* showPicForm, in
     setObjectName(QStringLiteral("frmCapPictureStill"));
     setWindowTitle(QStringLiteral("拍摄"));
 
-    cdsImage =
-        newDataSet(this, m_data, QStringLiteral("cdsImage"), dsImage, QStringLiteral("dsImage"));
-    PictureRecords::configureProvider(*dsImage);
-    m_dialogs = std::make_unique<DefaultPictureDialogs>(m_data);
-    m_records = std::make_unique<PictureRecords>(m_data, *cdsImage, *m_dialogs);
+    // A connection of its own, so that storing never holds up the live video.
+    m_store = std::make_unique<PictureStore>(m_data.location(), m_data.FLanguageIndex);
+    connect(m_store.get(), &PictureStore::finished, this,
+            guardedSlot(lcCapture,
+                        [this](const PictureStoreResult& result) { storeFinished(result); }));
 
     FilterGraph1 = new VideoPipeline(this);
     FilterGraph1->setObjectName(QStringLiteral("FilterGraph1"));
@@ -185,6 +183,13 @@ TfrmCapPictureStill::~TfrmCapPictureStill()
 {
     if (!m_closed)
         guarded(lcCapture, [this] { FormCloseQuery(); });
+    // Gone without closing: what is being stored is still stored and announced, a while.
+    guarded(lcCapture, [this] { waitForStores(closeWaitMs); });
+    // A store running beyond that finishes (and is logged) before the connection goes.
+    disconnect(m_store.get(), nullptr, this, nullptr);
+    m_store.reset();
+    if (!m_unstored.isEmpty())
+        qCWarning(lcCapture) << m_unstored.size() << "pictures not stored when the window went";
 }
 
 void TfrmCapPictureStill::buildControls()
@@ -583,8 +588,22 @@ void TfrmCapPictureStill::pnlCloseClick()
 
 void TfrmCapPictureStill::done(int result)
 {
-    // Pictures not stored yet get a last try, and are given up only when the user says so.
-    if (!m_unstored.isEmpty() && StorePendingPictures() > 0 &&
+    // Pictures not stored yet get a last try; one that is being stored is waited for, a while.
+    if (!m_unstored.isEmpty()) {
+        if (!m_storeRunning)
+            StorePendingPictures();
+        if (!waitForStores(closeWaitMs)) {
+            qCWarning(lcCapture) << m_unstored.size() << "pictures still being stored at close";
+            reportException(lcCapture, std::make_exception_ptr(std::runtime_error(
+                                           text("capture.cappicturestill.storeStillRunning",
+                                                m_data.FLanguageIndex)
+                                               .arg(m_unstored.size())
+                                               .toStdString())));
+            return;
+        }
+    }
+    // What could not be stored is given up only when the user says so.
+    if (!m_unstored.isEmpty() &&
         !ConfirmWarning(text("capture.cappicturestill.closeUnstored", m_data.FLanguageIndex)
                             .arg(m_unstored.size())))
         return;
@@ -656,58 +675,75 @@ void TfrmCapPictureStill::Timer2Timer()
 
 bool TfrmCapPictureStill::HarewareTakePicture()
 {
-    QImage bitmap;
-    if (!FilterGraph1->grabStill(bitmap))
+    std::function<QImage()> frame = FilterGraph1->stillFrame();
+    if (!frame)
         return false;
-    const QByteArray smallImage = MakeThumbnail(bitmap);
-    const QByteArray bigImage = codec::encodeBmp(bitmap);
-    if (smallImage.isEmpty() || bigImage.isEmpty()) {
-        qCWarning(lcCapture) << "picture not encoded";
-        ShowMessage(text("capture.cappicturestill.cannotEncode", m_data.FLanguageIndex));
-        return true;
-    }
-    m_unstored.append({bigImage, smallImage});
+    PictureStoreRequest picture;
+    picture.patientId = FPatientID;
+    picture.frame = std::move(frame);
+    m_unstored.append(std::move(picture));
     StorePendingPictures();
     return true;
 }
 
 int TfrmCapPictureStill::StorePendingPictures()
 {
-    // A message box below runs its own event loop, in which the timer or a press comes back.
-    if (m_storing)
-        return int(m_unstored.size());
-    m_storing = true;
-    const auto done = qScopeGuard([this] { m_storing = false; });
-    // The stored rows need not stay in memory, whatever became of them.
-    const auto release = qScopeGuard([this] { cdsImage->close(); });
-    while (!m_unstored.isEmpty()) {
-        const UnstoredPicture& next = m_unstored.first();
-        int key = 0;
-        try {
-            // Retried on conflicts inside; what still fails stays kept, and a later try stores
-            // it once: a failed store has committed nothing.
-            key = m_records->storeNewPicture(FPatientID, next.bigImage, QStringLiteral(".bmp"),
-                                             next.smallImage);
-        } catch (const std::exception& e) {
-            // The engine's own text: a full disk, a conflict, a lost connection.
-            const QString cause = QString::fromUtf8(e.what());
-            qCWarning(lcCapture).noquote()
-                << "picture not stored," << m_unstored.size() << "kept:" << cause;
-            TimerStorePending->start();
-            if (!m_unstoredReported) {
-                m_unstoredReported = true;
-                const QString kept =
-                    text("capture.cappicturestill.pictureKept", m_data.FLanguageIndex);
-                ShowMessage(kept.isEmpty() ? cause : kept + QStringLiteral("\n\n") + cause);
-            }
-            return int(m_unstored.size());
-        }
-        m_unstored.removeFirst();
-        PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, key);
+    // One at a time: a picture taken meanwhile waits behind the one being stored, and a kept one
+    // is never overtaken.
+    if (!m_storeRunning && !m_unstored.isEmpty()) {
+        m_storeRunning = true;
+        m_store->store(m_unstored.first());
     }
-    if (m_unstoredReported)
-        qCInfo(lcCapture) << "kept pictures stored";
-    m_unstoredReported = false;
-    TimerStorePending->stop();
-    return 0;
+    return int(m_unstored.size());
+}
+
+bool TfrmCapPictureStill::waitForStores(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    // Each result delivered hands the next picture to the store, unless it failed.
+    while (m_storeRunning) {
+        if (!m_store->waitForAll(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+void TfrmCapPictureStill::storeFinished(const PictureStoreResult& result)
+{
+    m_storeRunning = false;
+    if (m_unstored.isEmpty())
+        return;
+    if (result.notEncoded) {
+        m_unstored.removeFirst();
+        qCWarning(lcCapture) << "picture not encoded";
+        StorePendingPictures();
+        ShowMessage(text("capture.cappicturestill.cannotEncode", m_data.FLanguageIndex));
+        return;
+    }
+    if (!result.ok()) {
+        // Kept with its bytes, so that a later try does not make them again; a failed store
+        // has committed nothing, so that try stores it once.
+        m_unstored.first() = result.request;
+        qCWarning(lcCapture).noquote()
+            << "picture not stored," << m_unstored.size() << "kept:" << result.error;
+        TimerStorePending->start();
+        if (!m_unstoredReported) {
+            m_unstoredReported = true;
+            // The engine's own text: a full disk, a conflict, a lost connection.
+            const QString kept = text("capture.cappicturestill.pictureKept", m_data.FLanguageIndex);
+            ShowMessage(kept.isEmpty() ? result.error
+                                       : kept + QStringLiteral("\n\n") + result.error);
+        }
+        return;
+    }
+    m_unstored.removeFirst();
+    PostMessage(FShowPicFormHandle.data(), WM_IMAGES_CHANGED, result.key);
+    if (m_unstored.isEmpty()) {
+        if (m_unstoredReported)
+            qCInfo(lcCapture) << "kept pictures stored";
+        m_unstoredReported = false;
+        TimerStorePending->stop();
+        return;
+    }
+    StorePendingPictures();
 }

@@ -3,6 +3,7 @@
 #include "captionpanel.h"
 #include "equipment.h"
 #include "mediaplayer.h"
+#include "picturestore.h"
 #include "videodevices.h"
 
 #include <QDialog>
@@ -10,10 +11,6 @@
 #include <QPointer>
 #include <memory>
 
-class ClientDataSet;
-class DataSetProvider;
-class DefaultPictureDialogs;
-class PictureRecords;
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -96,13 +93,21 @@ public:
     void InitEquipmentD();
     void Timer1Timer();
     void Timer2Timer();
-    // Stores the last still frame as a new picture; false when there was no frame. A picture
-    // that cannot be stored now is kept and stored later, after any kept before it.
+    // Takes the last still frame as a new picture; false when there was no frame. The bitmap,
+    // thumbnail and write are made by the picture store off the interface thread, in the order
+    // taken; a picture that cannot be stored now is kept and stored later, after any kept
+    // before it.
     bool HarewareTakePicture();
-    // Stores the kept pictures in the order they were taken, until one fails; how many are
-    // still kept.
+    // Hands the oldest kept picture to the store unless one is being stored; how many pictures
+    // are not stored yet (the one being stored included).
     int StorePendingPictures();
     int pendingPictureCount() const { return int(m_unstored.size()); }
+    bool storeRunning() const { return m_storeRunning; }
+    // Waits at most ms for the store that runs, and the pictures stored after it while the
+    // time lasts, until none is left or one fails; false when the time ran out.
+    bool waitForStores(int ms);
+    // How long closing waits for pictures being stored.
+    int closeWaitMs = 10000;
 
     int recordModeIndex() const;
     // What the radio group does on a click: asks rgRecordModeChanging, then changes.
@@ -144,23 +149,18 @@ private:
     QToolButton* btnStop = nullptr;
     QLabel* lblCountTime = nullptr;
 
-    ClientDataSet* cdsImage = nullptr;
-    DataSetProvider* dsImage = nullptr;
-    std::unique_ptr<DefaultPictureDialogs> m_dialogs;
-    std::unique_ptr<PictureRecords> m_records;
+    void storeFinished(const PictureStoreResult& result);
+
+    std::unique_ptr<PictureStore> m_store;
 
     std::unique_ptr<Equipment> m_equipment;
     std::unique_ptr<VideoDeviceSource> m_devices;
     bool m_filling = false;
     bool m_playerShown = false; // the player, not the camera, owns the video area
     bool m_closed = false;
-    // Pictures taken but not stored yet (a conflict, a lost server), oldest first.
-    struct UnstoredPicture
-    {
-        QByteArray bigImage;
-        QByteArray smallImage;
-    };
-    QList<UnstoredPicture> m_unstored;
-    bool m_storing = false;
+    // Pictures taken but not stored yet (being stored, queued behind, or kept after a
+    // conflict or a lost server), oldest first.
+    QList<PictureStoreRequest> m_unstored;
+    bool m_storeRunning = false;     // the first of m_unstored is with the store
     bool m_unstoredReported = false; // one message until the kept pictures are stored
 };

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QtDebug>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -347,6 +348,23 @@ bool VideoPipeline::grabStill(QImage& bitmap) const
     if (sample)
         gst_sample_unref(sample);
     return ok;
+}
+
+std::function<QImage()> VideoPipeline::stillFrame() const
+{
+    if (!m_still)
+        return {};
+    GstSample* sample = nullptr;
+    g_object_get(m_still, "last-sample", &sample, nullptr);
+    if (!sample)
+        return {};
+    // The sample keeps its buffer alive until the picture has been made.
+    const std::shared_ptr<GstSample> held(sample, gst_sample_unref);
+    return [held] {
+        QImage bitmap;
+        SampleToBitmap(held.get(), bitmap);
+        return bitmap;
+    };
 }
 
 void VideoPipeline::takeFrame(GstSample* sample)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWaitCondition>
 #include <atomic>
+#include <functional>
 
 struct VideoDevice;
 typedef struct _GstElement GstElement;
@@ -55,6 +56,9 @@ public:
 
     // The last frame of the still branch as a 24-bit picture; false when there is none.
     bool grabStill(QImage& bitmap) const;
+    // The same, taken now and turned into the picture when called (on any thread): a copy of
+    // the frame is made only there. Empty when there is no frame.
+    std::function<QImage()> stillFrame() const;
 
     // Frames handed to the screen since this object was made.
     quint64 framesShown() const { return m_framesShown; }

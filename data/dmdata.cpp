@@ -95,16 +95,31 @@ TdmData::TdmData(const QString& databasePath, QObject* parent)
 }
 
 TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
+    : TdmData(location, true, parent)
+{
+}
+
+TdmData::TdmData(const DatabaseLocation& location, WorkerConnection, QObject* parent)
+    : TdmData(location, false, parent)
+{
+}
+
+TdmData::TdmData(const DatabaseLocation& location, bool primary, QObject* parent)
     : QObject(parent), m_location(location)
 {
-    dmData = this;
-    setLanguageIndexSource([] { return dmData ? dmData->FLanguageIndex : 0; });
+    if (primary) {
+        dmData = this;
+        setLanguageIndexSource([] { return dmData ? dmData->FLanguageIndex : 0; });
+    }
 
     ClientDataSet1 = new ClientDataSet(this);
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     m_captionProvider = new DataSetProvider(*this, this);
     ClientDataSet1->setProvider(m_captionProvider);
     m_notices = new ChangeNotices(*this, this);
+    // The interface's connection hears the notices; a worker's would only duplicate them.
+    if (!primary)
+        disconnect(this, &TdmData::reconnected, m_notices, nullptr);
 
     m_connection = QStringLiteral("dmData-%1").arg(quintptr(this), 0, 16);
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
@@ -113,9 +128,15 @@ TdmData::TdmData(const DatabaseLocation& location, QObject* parent)
     if (m_location.database.isEmpty())
         return;
     if (const QString failure = openConnection(); !failure.isEmpty()) {
-        ShowException(failure);
+        m_openFailure = failure;
+        if (primary)
+            ShowException(failure);
+        else
+            m_lost = true; // a worker tries again with its next operation
         return;
     }
+    if (!primary)
+        return;
     try {
         GetLanguage();
     } catch (const DbError& e) {

@@ -32,10 +32,19 @@ public:
     // Opens the embedded file or the server database that location names; a location without
     // a database leaves the module unconnected and says nothing.
     explicit TdmData(const DatabaseLocation& location, QObject* parent = nullptr);
+    // A further connection to the same database, made and used on a worker thread: it does not
+    // become dmData, listens to no change notices and shows nothing (openFailure() says why it
+    // is not connected). Use its reads and composed writes; its language is the caller's to set.
+    struct WorkerConnection
+    {
+    };
+    TdmData(const DatabaseLocation& location, WorkerConnection, QObject* parent = nullptr);
     ~TdmData() override;
 
     static QString defaultDatabasePath();
     bool isConnected() const;
+    // Why a worker connection could not be opened; empty when it was.
+    QString openFailure() const { return m_openFailure; }
     QString databasePath() const { return m_location.database; }
     const DatabaseLocation& location() const { return m_location; }
     QSqlDatabase database() const;
@@ -107,6 +116,7 @@ Q_SIGNALS:
     void reconnected();
 
 private:
+    TdmData(const DatabaseLocation& location, bool primary, QObject* parent);
     ResultTable listRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
                          const QStringList& onDemandColumns);
     // Throws unless connected; after a lost connection, connects again first.
@@ -131,6 +141,7 @@ private:
 
     DatabaseLocation m_location;
     QString m_connection;
+    QString m_openFailure;
     bool m_open = false;     // a transaction of ours is open
     bool m_composed = false; // ... and it is a caller's composed write
     bool m_lost = false;     // the server went away: connect again before the next operation

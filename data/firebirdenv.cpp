@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QThread>
 
 #include <cerrno>
@@ -106,6 +107,9 @@ QString checkFirebirdConfigFolder(const QString& folder)
 
 QString prepareEmbeddedFirebird()
 {
+    // Worker threads open connections of their own.
+    static QMutex mutex;
+    const QMutexLocker guard(&mutex);
     static bool done = false;
     static QString error;
     if (done)
@@ -142,6 +146,8 @@ QString embeddedFirebirdLockFolder()
 
 QString claimDatabaseFile(const QString& path)
 {
+    static QMutex mutex;
+    const QMutexLocker guard(&mutex);
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty() || lockFolder.isEmpty())
         return {};

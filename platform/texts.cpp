@@ -363,6 +363,12 @@ const Entry kTexts[] = {
     {"capture.cappicturestill.closeUnstored",
      "还有 %1 张图片没有保存。关闭窗口将丢弃这些图片，确定要关闭吗？",
      "%1 pictures are not stored yet. Closing the window discards them. Close anyway?", English},
+    // %1: how many pictures are still being stored.
+    {"capture.cappicturestill.storeStillRunning",
+     "还有 %1 张图片正在保存，尚未完成。窗口保持打开，图片不会丢失；请稍后再关闭。",
+     "%1 pictures are still being stored. The window stays open and keeps them; close it again "
+     "in a moment.",
+     English},
     // %1: the button's device nodes.
     {"capture.camerabutton.notReadable",
      "找到了摄像头的拍照按钮（%1），但当前用户无权读取它。"

@@ -19,7 +19,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -142,6 +144,46 @@ AviFacts readAvi(const QString& path)
     return facts;
 }
 
+// Holds the ToothID counter row from a connection of its own on a thread of its own, as another
+// workstation's save would: a store meets it and waits until it is let go (by release(), or by
+// itself after releaseAfterMs when that is given).
+class CounterHold
+{
+public:
+    explicit CounterHold(const DatabaseLocation& where, int releaseAfterMs = -1)
+    {
+        m_thread.reset(QThread::create([this, where, releaseAfterMs] {
+            try {
+                TdmData data(where, TdmData::WorkerConnection{});
+                data.TransactionBegin();
+                data.ExcSQL_NoInternalTrans(
+                    QStringLiteral("update t_MaxID set FMaxID=FMaxID where FKey='ToothID'"));
+                held = true;
+                m_held.release();
+                m_release.tryAcquire(1, releaseAfterMs);
+                data.TransactionRollBack();
+            } catch (const std::exception& e) {
+                qWarning() << "counter not held:" << e.what();
+                m_held.release();
+            }
+        }));
+        m_thread->start();
+        m_held.acquire();
+    }
+    ~CounterHold() { release(); }
+    void release()
+    {
+        m_release.release();
+        m_thread->wait();
+    }
+    bool held = false;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QSemaphore m_held;
+    QSemaphore m_release;
+};
+
 QList<TestPatternCamera> twoCameras()
 {
     TestPatternCamera first;
@@ -206,6 +248,9 @@ private:
         for (int i = 0; i < n; ++i)
             w.Timer2Timer();
     }
+    // Until the window's pictures are stored or one failed (the bound only keeps a hung store
+    // from hanging the test).
+    static bool settled(TfrmCapPictureStill& w) { return w.waitForStores(60000); }
     int pictureCount() const
     {
         return m_dm->GetScular(QStringLiteral("select count(*) from t_tooth")).toInt();
@@ -417,6 +462,7 @@ private slots:
         ticks(*w, 1);
         QVERIFY(!w->Timer2->isActive());
         QCOMPARE(w->Timer2RunTimes, 0);
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 1);
         QCOMPARE(counter(), before + 1);
 
@@ -461,7 +507,7 @@ private slots:
         auto w = open();
         pick(*w, 0);
         QVERIFY(w->HarewareTakePicture());
-        QCoreApplication::processEvents();
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), rowsBefore);
         QCOMPARE(m_dm->GetScular(QStringLiteral("select FMaxID from t_MaxID where FKey='ToothID'")),
                  counterBefore);
@@ -476,10 +522,82 @@ private slots:
         m_dm->ExcSQL(QStringLiteral("delete from t_MaxID where FKey='ToothID'"));
         m_dm->ExcSQL(QStringLiteral("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 5)"));
         QVERIFY(w->HarewareTakePicture());
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 2);
         QCOMPARE(w->pendingPictureCount(), 0);
         QTRY_COMPARE(m_archive.keys, (QList<long long>{5, 6}));
         QCOMPARE(m_boxes->shown.size(), 1);
+    }
+
+    // A press while a store runs (held up by another workstation's save) is queued behind it:
+    // exactly one more picture, in the order taken, each announced once.
+    void pressDuringStoreQueuesOnePicture()
+    {
+        auto w = open();
+        pick(*w, 0);
+        const int before = counter();
+        CounterHold hold(m_dm->location());
+        QVERIFY(hold.held);
+        press(*w);
+        ticks(*w, 5);
+        QVERIFY(w->storeRunning());
+        QVERIFY(!w->waitForStores(300)); // held up, not failed
+        press(*w);
+        ticks(*w, 5);
+        QCOMPARE(w->pendingPictureCount(), 2);
+        hold.release();
+        QVERIFY(settled(*w));
+        QCOMPARE(w->pendingPictureCount(), 0);
+        w.reset(); // nothing the window asked for is left running
+        QCOMPARE(pictureCount(), 2);
+        QCOMPARE(counter(), before + 2);
+        QTRY_COMPARE(m_archive.keys, (QList<long long>{before, before + 1}));
+        QVERIFY(m_boxes->shown.isEmpty());
+    }
+
+    // Closing while a picture is being stored waits for it; when the store outlasts the wait
+    // the window says so through the error box and stays open with the picture, which is
+    // stored and announced all the same.
+    void closingDuringStoreKeepsThePicture_data()
+    {
+        QTest::addColumn<bool>("outlastsWait");
+        QTest::newRow("store ends while closing") << false;
+        QTest::newRow("store outlasts the wait") << true;
+    }
+    void closingDuringStoreKeepsThePicture()
+    {
+        QFETCH(bool, outlastsWait);
+        auto w = open();
+        pick(*w, 0);
+        const int before = counter();
+        CounterHold hold(m_dm->location(), outlastsWait ? -1 : 300);
+        QVERIFY(hold.held);
+        if (outlastsWait)
+            w->closeWaitMs = 300;
+        press(*w);
+        ticks(*w, 5);
+        QVERIFY(w->storeRunning());
+        QTest::mouseClick(child(*w, "pnlClose"), Qt::LeftButton);
+        if (outlastsWait) {
+            QVERIFY(w->isVisible());
+            QCOMPARE(m_boxes->shown.size(), 1);
+            QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
+            QCOMPARE(m_boxes->shown[0].text,
+                     text("capture.cappicturestill.storeStillRunning", 2).arg(1));
+            QCOMPARE(w->pendingPictureCount(), 1);
+            QCOMPARE(m_hand.closes, 0);
+            hold.release();
+            QVERIFY(settled(*w));
+            QTest::mouseClick(child(*w, "pnlClose"), Qt::LeftButton);
+            QCOMPARE(m_boxes->shown.size(), 1);
+        } else {
+            QVERIFY(m_boxes->shown.isEmpty());
+        }
+        QVERIFY(!w->isVisible());
+        QCOMPARE(m_hand.closes, 1);
+        QCOMPARE(pictureCount(), 1);
+        QCOMPARE(counter(), before + 1);
+        QTRY_COMPARE(m_archive.keys, QList<long long>{before});
     }
 
     // Pictures that cannot be stored (the counter refused, the server gone) stay in the window
@@ -511,6 +629,7 @@ private slots:
             server->stop();
         QVERIFY(w->HarewareTakePicture());
         QVERIFY(w->HarewareTakePicture());
+        QVERIFY(settled(*w));
         QCOMPARE(w->pendingPictureCount(), 2);
         QVERIFY(w->TimerStorePending->isActive());
         QCOMPARE(m_boxes->shown.size(), 1);
@@ -518,12 +637,15 @@ private slots:
 
         if (!serverStops) {
             QVERIFY(m_dm->ExcSQL("insert into t_MaxID (FKey, FMaxID) values ('ToothID', 7)"));
-            QCOMPARE(w->StorePendingPictures(), 0); // what the timer runs
+            w->StorePendingPictures(); // what the timer runs
+            QVERIFY(settled(*w));
+            QCOMPARE(w->pendingPictureCount(), 0);
             QCOMPARE(pictureCount(), 2);
             QCOMPARE(counter(), 9);
             QVERIFY(!w->TimerStorePending->isActive());
             QTRY_COMPARE(m_archive.keys, (QList<long long>{7, 8}));
             QCOMPARE(w->StorePendingPictures(), 0); // nothing stored twice
+            QVERIFY(settled(*w));
             QCOMPARE(pictureCount(), 2);
             w->close();
             QVERIFY(!w->isVisible());
@@ -556,6 +678,7 @@ private slots:
         pick(*w, 0);
         press(*w); // the real delay timer runs from here
         ticks(*w, 5);
+        QVERIFY(settled(*w));
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.deepest, 1);
         QVERIFY(!w->Timer2->isActive());
@@ -612,6 +735,7 @@ private slots:
         ticks(*w, 4);
         QCOMPARE(pictureCount(), 0);
         ticks(*w, 1);
+        QVERIFY(settled(*w));
         QCOMPARE(pictureCount(), 1);
         QVERIFY(!w->Timer2->isActive());
     }
@@ -693,6 +817,7 @@ private slots:
             QCOMPARE(fake.lastAddress(), 133);
             w->Timer1Timer(); // released
             ticks(*w, 5);
+            QVERIFY(settled(*w));
             QCOMPARE(pictureCount(), 1);
             w->close();
             QCOMPARE(fake.callCount("CloseEquipment"), 1);

@@ -7,6 +7,8 @@
 #include "fieldvalue.h"
 
 #include <QDate>
+#include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 
 bool isBlobType(FieldType t)
@@ -378,6 +380,46 @@ QVariant ClientDataSet::cell(const Row& row, int col) const
         r.loaded[col] = true;
     }
     return row.values[col];
+}
+
+void ClientDataSet::loadOnDemand(int col, const QList<int>& rows)
+{
+    if (col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || !m_provider)
+        return;
+    const int key = fieldIndex(m_provider->keyField());
+    if (key < 0)
+        return;
+    QVector<Row*> wanted;
+    QVariantList keys;
+    for (int visible : rows) {
+        const int s = storeIndex(visible);
+        if (s < 0 || m_rows[s]->loaded[col])
+            continue;
+        wanted << m_rows[s].get();
+        keys << m_rows[s]->original[key];
+    }
+    if (keys.isEmpty())
+        return;
+    const QVector<QVariant> values = m_provider->fetchBlobs(m_fields[col].name, keys);
+    for (int i = 0; i < wanted.size(); ++i) {
+        Row& r = *wanted[i];
+        r.values[col] = values.value(i);
+        r.original[col] = values.value(i);
+        r.loaded[col] = true;
+    }
+}
+
+void ClientDataSet::releaseOnDemand(int col, int row)
+{
+    const int s = storeIndex(row);
+    if (s < 0 || col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || s == m_editRow)
+        return;
+    Row& r = *m_rows[s];
+    if (r.status != Row::Unchanged || !r.loaded[col])
+        return;
+    r.values[col] = QVariant();
+    r.original[col] = QVariant();
+    r.loaded[col] = false;
 }
 
 QVariant ClientDataSet::lookupValue(const Row& row, int col) const
@@ -810,6 +852,36 @@ QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& ke
     if (m_blobTable.isEmpty() || key.isNull())
         return QVariant();
     return m_data.selectBlob(m_blobTable, m_keyField, fieldName, key);
+}
+
+QVector<QVariant> DataSetProvider::fetchBlobs(const QString& fieldName, const QVariantList& keys)
+{
+    QVector<QVariant> values(keys.size());
+    if (m_blobTable.isEmpty())
+        return values;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    for (const QString& name : {m_blobTable, m_keyField, fieldName}) {
+        if (!identifier.match(name).hasMatch())
+            throw DbError(QStringLiteral("Not a column: %1.%2").arg(m_blobTable, fieldName));
+    }
+    QHash<QString, QVariant> byKey;
+    // Well below the engine's limit on an IN list.
+    constexpr int kChunk = 200;
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const QVariantList chunk = keys.mid(from, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            marks << QStringLiteral("?");
+        const ResultTable t = m_data.selectRows(
+            QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                .arg(m_keyField, fieldName, m_blobTable, marks.join(QLatin1Char(','))),
+            chunk, false);
+        for (const QVector<QVariant>& r : t.rows)
+            byKey.insert(r.value(0).toString(), r.value(1));
+    }
+    for (int i = 0; i < keys.size(); ++i)
+        values[i] = byKey.value(keys[i].toString());
+    return values;
 }
 
 void DataSetProvider::applyChange(ClientDataSet& source, const DeltaRecord& delta)

@@ -86,9 +86,26 @@ double rawListingMs(const QString& path)
     return failed ? -1 : (rows > 0 ? ms : -1);
 }
 
+// A throw-away database need not wait for the disk at every commit while it is filled.
+void writeAsynchronously(const QString& path)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    const char user[] = "SYSDBA";
+    std::vector<char> dpb{isc_dpb_version1, isc_dpb_user_name, char(std::strlen(user))};
+    dpb.insert(dpb.end(), user, user + std::strlen(user));
+    dpb.insert(dpb.end(), {isc_dpb_force_write, 1, 0});
+    const QByteArray name = path.toLocal8Bit();
+    if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.data()))
+        isc_print_status(status);
+    else
+        isc_detach_database(status, &db);
+}
+
 // Stores the patient's pictures: a camera BMP of about blobKb kilobytes and its thumbnail.
 void fill(const QString& path, int rows, int blobKb)
 {
+    writeAsynchronously(path);
     TdmData dm(path);
     if (!dm.isConnected())
         std::exit(1);

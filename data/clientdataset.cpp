@@ -123,7 +123,7 @@ void ClientDataSet::openWith(const ResultTable& table)
     loadTable(table);
 }
 
-void ClientDataSet::loadTable(const ResultTable& table)
+void ClientDataSet::loadTable(ResultTable table)
 {
     m_fields = table.fields;
     const int dataCount = int(m_fields.size());
@@ -133,16 +133,20 @@ void ClientDataSet::loadTable(const ResultTable& table)
     m_deleted.clear();
     m_rows.reserve(table.rows.size());
     quint64 order = 0;
-    for (const QVector<QVariant>& src : table.rows) {
+    // Each row's values move over, so a long listing is never held twice.
+    for (QVector<QVariant>& src : table.rows) {
         auto row = std::make_unique<Row>();
+        row->values = std::move(src);
         row->values.resize(m_fields.size());
         row->loaded.fill(true, m_fields.size());
-        for (int c = 0; c < dataCount && c < src.size(); ++c) {
-            if (m_fields[c].onDemand)
+        for (int c = 0; c < dataCount; ++c) {
+            if (m_fields[c].onDemand) {
                 row->loaded[c] = false;
-            else
-                row->values[c] = src[c];
+                row->values[c] = QVariant();
+            }
         }
+        for (int c = dataCount; c < m_fields.size(); ++c)
+            row->values[c] = QVariant();
         row->original = row->values;
         row->order = ++order;
         m_rows.push_back(std::move(row));

@@ -206,7 +206,7 @@ Q_SIGNALS:
 
 private:
     struct Row;
-    void loadTable(const ResultTable& table);
+    void loadTable(ResultTable table);
     int storeIndex(int visibleRow) const;
     void rebuildVisible();
     void moveTo(int row);

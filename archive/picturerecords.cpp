@@ -136,9 +136,10 @@ void PictureRecords::configureProvider(DataSetProvider& provider)
 {
     provider.setUpdateStatements(QString::fromUtf8(kModifySql), QString::fromUtf8(kInsertSql),
                                  QString::fromUtf8(kDeleteSql));
-    // Thumbnails come with the listing; the full pictures only when one is shown.
+    // Neither picture comes with the listing: the archive reads the thumbnails of the rows it
+    // shows, the full pictures only when one is opened.
     provider.setBlobsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
-                              {QStringLiteral("FBigImage")});
+                              {QStringLiteral("FBigImage"), QStringLiteral("FSmallImage")});
 }
 
 int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
@@ -329,9 +330,29 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
     }
 }
 
+const char* const PictureRecords::kThumbnailShowable = "FSmallShowable";
+
+namespace {
+
+// 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0:
+// the listing judges the thumbnails without carrying them.
+const char kShowableColumn[] =
+    "case when FSmallImage is null or octet_length(FSmallImage) = 0 then 1 "
+    "when lower(trim(FSmallFileExt)) = '.jpg' and octet_length(FSmallImage) >= 4 then "
+    "iif(cast(substring(FSmallImage from 1 for 2) as varchar(2) character set octets) = x'FFD8' "
+    "and cast(substring(FSmallImage from octet_length(FSmallImage) - 1 for 2) "
+    "as varchar(2) character set octets) = x'FFD9', 1, 0) "
+    "when lower(trim(FSmallFileExt)) = '.bmp' and octet_length(FSmallImage) >= 54 then "
+    "iif(cast(substring(FSmallImage from 1 for 2) as varchar(2) character set octets) = x'424D', "
+    "1, 0) "
+    "else 0 end as FSmallShowable";
+
+} // namespace
+
 void PictureRecords::listPictures(int patientId, int position, int tooth)
 {
-    const QString base = QStringLiteral("select * from t_tooth where  FPatientID=? ");
+    const QString base = QStringLiteral("select t_tooth.*, %1 from t_tooth where  FPatientID=? ")
+                             .arg(QLatin1String(kShowableColumn));
     const QString tail = m_orderedByDate ? QStringLiteral(" order by FDate")
                                          : QStringLiteral(" order by FInterID desc");
     QString sql = base + tail;
@@ -345,6 +366,21 @@ void PictureRecords::listPictures(int patientId, int position, int tooth)
     }
     m_images.close();
     m_data.OpenClientDataset(m_images, sql, params);
+    m_listedAll = position == 0 && tooth == 0 ? patientId : -1;
+}
+
+QList<int> PictureRecords::listedTeeth(int patientId) const
+{
+    if (!listsAllOf(patientId))
+        return {};
+    const int col = m_images.fieldIndex(QStringLiteral("FToothIndex"));
+    QList<int> teeth;
+    for (int r = 0; r < m_images.recordCount(); ++r) {
+        const QVariant tooth = m_images.value(r, col);
+        if (!tooth.isNull() && !teeth.contains(tooth.toInt()))
+            teeth << tooth.toInt();
+    }
+    return teeth;
 }
 
 QList<int> PictureRecords::teethWithPictures(ClientDataSet& marks, int patientId)

@@ -108,6 +108,17 @@ public:
     void listPictures(int patientId, int position, int tooth);
     // The tooth numbers the patient has pictures filed under, read into marks.
     QList<int> teethWithPictures(ClientDataSet& marks, int patientId);
+    // The same from the listing, without a statement, while it lists all the patient's
+    // pictures; else empty with listsAllOf false.
+    bool listsAllOf(int patientId) const
+    {
+        return m_listedAll == patientId && patientId >= 0 && m_images.isActive() &&
+               !m_images.isFiltered();
+    }
+    QList<int> listedTeeth(int patientId) const;
+    // The listing's column that says whether a row's thumbnail can be shown (1) or is left out
+    // (0), judged from its first and last bytes.
+    static const char* const kThumbnailShowable;
     // Empty when there is no such patient.
     QString patientName(int patientId);
 
@@ -124,6 +135,7 @@ private:
     ClientDataSet& m_images;
     PictureDialogs& m_dialogs;
     bool m_orderedByDate = false;
+    int m_listedAll = -1; // the patient whose pictures are all listed, or -1
 };
 
 // A picture dataset with its provider set up, for code that stores pictures on its own.

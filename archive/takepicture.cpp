@@ -417,6 +417,7 @@ void TfrmTakePicture::showImported(int tooth)
         showTeeth();
         FrzPanel_LastClick = toothPanel(tooth);
         QueryImages(CurrentPatientID, 0, tooth);
+        LoadThumbnails(columnSetting() + 1);
         MarkTeethWithImages(CurrentPatientID);
         return;
     }
@@ -644,14 +645,12 @@ void TfrmTakePicture::LoadThumbnails(int columns)
     m_slots.clear();
     m_marksToKeep = std::exchange(m_nextMarks, {});
     const int keyCol = cdsImage->fieldIndex(QStringLiteral("FInterID"));
-    const int bytesCol = cdsImage->fieldIndex(QStringLiteral("FSmallImage"));
-    const int extCol = cdsImage->fieldIndex(QStringLiteral("FSmallFileExt"));
+    const int showableCol = cdsImage->fieldIndex(QLatin1String(PictureRecords::kThumbnailShowable));
+    m_slots.reserve(size_t(cdsImage->recordCount()));
     for (int r = 0; r < cdsImage->recordCount(); ++r) {
-        // A thumbnail that cannot be shown is left out. Its header tells; the pixels are
-        // decoded when the frame first comes into view.
-        const QByteArray bytes = cdsImage->value(r, bytesCol).toByteArray();
-        if (!bytes.isEmpty() &&
-            !codec::looksDecodable(bytes, cdsImage->value(r, extCol).toString()))
+        // A thumbnail that cannot be shown is left out; the listing judged it by its first
+        // and last bytes. The bytes are read when the frame first comes into view.
+        if (showableCol >= 0 && cdsImage->value(r, showableCol).toInt() == 0)
             continue;
         m_slots.push_back({r, cdsImage->value(r, keyCol).toInt(), nullptr});
     }
@@ -674,10 +673,35 @@ void TfrmTakePicture::ArrangeThumbnails(int columns)
 void TfrmTakePicture::realizeVisibleThumbnails()
 {
     // Frames are built for the rows in view and one more on each side; the rest wait until
-    // they are scrolled to, so that a thousand pictures open as fast as a screenful.
-    const ThumbnailGrid::Range range = m_grid.visibleRange(
-        ScrollBoxImage->verticalScrollBar()->value(), ScrollBoxImage->viewport()->height());
-    bool added = false;
+    // they are scrolled to, so that a thousand pictures open as fast as a screenful. Frames
+    // further than a few screens away are dropped again, so that memory does not grow with
+    // the pictures scrolled past.
+    const int viewHeight = ScrollBoxImage->viewport()->height();
+    const int scroll = ScrollBoxImage->verticalScrollBar()->value();
+    const ThumbnailGrid::Range range = m_grid.visibleRange(scroll, viewHeight);
+    const ThumbnailGrid::Range kept = m_grid.visibleRange(scroll - kKeptScreens * viewHeight,
+                                                          (2 * kKeptScreens + 1) * viewHeight);
+    bool changed = false;
+    for (int i = 0; i < int(m_slots.size()); ++i) {
+        ThumbnailSlot& slot = m_slots[i];
+        if (!slot.frame || (i >= kept.first && i < kept.last))
+            continue;
+        if (slot.frame->FrameSelected())
+            m_marksToKeep.insert(slot.key);
+        delete slot.frame;
+        slot.frame = nullptr;
+        changed = true;
+    }
+
+    // The thumbnails still to show, read in one statement.
+    QList<int> rows;
+    for (int i = range.first; i < range.last; ++i) {
+        if (!m_slots[i].frame)
+            rows << m_slots[i].row;
+    }
+    const int bytesCol = cdsImage->fieldIndex(QStringLiteral("FSmallImage"));
+    cdsImage->loadOnDemand(bytesCol, rows);
+
     for (int i = range.first; i < range.last; ++i) {
         ThumbnailSlot& slot = m_slots[i];
         if (slot.frame)
@@ -688,9 +712,11 @@ void TfrmTakePicture::realizeVisibleThumbnails()
         try {
             frame->ShowThisImage(cdsImage);
         } catch (const std::exception&) {
-            frame->SetImageMemo(cdsImage); // the header promised a picture; keep the caption
+            frame->SetImageMemo(cdsImage); // the listing promised a picture; keep the caption
             frame->FImageInterID = slot.key;
         }
+        // The frame holds the decoded picture; the row need not keep the bytes.
+        cdsImage->releaseOnDemand(bytesCol, slot.row);
         const int key = slot.key;
         connect(frame, &TFrameImage::imageDoubleClicked, this, guardedSlot(lcArchive, [this, key] {
                     FArrayInteger = {key};
@@ -701,9 +727,9 @@ void TfrmTakePicture::realizeVisibleThumbnails()
         frame->move(m_grid.slotPosition(i));
         frame->show();
         slot.frame = frame;
-        added = true;
+        changed = true;
     }
-    if (added) {
+    if (changed) {
         FObjectList.clear();
         for (const ThumbnailSlot& slot : m_slots) {
             if (slot.frame)
@@ -714,7 +740,10 @@ void TfrmTakePicture::realizeVisibleThumbnails()
 
 void TfrmTakePicture::MarkTeethWithImages(int patientId)
 {
-    m_chart.setMarkedTeeth(m_records->teethWithPictures(*cdsToothMark, patientId));
+    // A listing of all the patient's pictures tells the marks without a second statement.
+    m_chart.setMarkedTeeth(m_records->listsAllOf(patientId)
+                               ? m_records->listedTeeth(patientId)
+                               : m_records->teethWithPictures(*cdsToothMark, patientId));
     showTeeth();
 }
 

@@ -142,6 +142,8 @@ private:
     // Lists the pictures just imported: those of the tooth, or the unassigned ones.
     void showImported(int tooth);
     void realizeVisibleThumbnails();
+    // Screens of thumbnails kept built above and below the view.
+    static constexpr int kKeptScreens = 2;
     // Lists the shown patient's pictures again, keeping the panel, the marks, the current row
     // and the scroll position; waits while a command of this window is running.
     void relistChangedPictures();

@@ -7,6 +7,8 @@
 #include "fieldvalue.h"
 
 #include <QDate>
+#include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 
 bool isBlobType(FieldType t)
@@ -146,24 +148,28 @@ void ClientDataSet::appendRows(const QVector<QVector<QVariant>>& rows)
     }
 }
 
-std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(const QVector<QVariant>& src,
-                                                             int dataCount, quint64 order) const
+std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(QVector<QVariant> src, int dataCount,
+                                                             quint64 order) const
 {
+    // The values move over, so a long listing is never held twice.
     auto row = std::make_unique<Row>();
+    row->values = std::move(src);
     row->values.resize(m_fields.size());
     row->loaded.fill(true, m_fields.size());
-    for (int c = 0; c < dataCount && c < src.size(); ++c) {
-        if (m_fields[c].onDemand)
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (c >= dataCount) {
+            row->values[c] = QVariant(); // lookups are worked out, not read
+        } else if (m_fields[c].onDemand) {
             row->loaded[c] = false;
-        else
-            row->values[c] = src[c];
+            row->values[c] = QVariant();
+        }
     }
     row->original = row->values;
     row->order = order;
     return row;
 }
 
-void ClientDataSet::loadTable(const ResultTable& table)
+void ClientDataSet::loadTable(ResultTable table)
 {
     m_fields = table.fields;
     const int dataCount = int(m_fields.size());
@@ -173,8 +179,8 @@ void ClientDataSet::loadTable(const ResultTable& table)
     m_deleted.clear();
     m_rows.reserve(table.rows.size());
     quint64 order = 0;
-    for (const QVector<QVariant>& src : table.rows)
-        m_rows.push_back(storedRow(src, dataCount, ++order));
+    for (QVector<QVariant>& src : table.rows)
+        m_rows.push_back(storedRow(std::move(src), dataCount, ++order));
     m_seq = 0;
     m_editBuffer.reset();
     m_editRow = -1;
@@ -409,6 +415,46 @@ QVariant ClientDataSet::cell(const Row& row, int col) const
         r.loaded[col] = true;
     }
     return row.values[col];
+}
+
+void ClientDataSet::loadOnDemand(int col, const QList<int>& rows)
+{
+    if (col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || !m_provider)
+        return;
+    const int key = fieldIndex(m_provider->keyField());
+    if (key < 0)
+        return;
+    QVector<Row*> wanted;
+    QVariantList keys;
+    for (int visible : rows) {
+        const int s = storeIndex(visible);
+        if (s < 0 || m_rows[s]->loaded[col])
+            continue;
+        wanted << m_rows[s].get();
+        keys << m_rows[s]->original[key];
+    }
+    if (keys.isEmpty())
+        return;
+    const QVector<QVariant> values = m_provider->fetchBlobs(m_fields[col].name, keys);
+    for (int i = 0; i < wanted.size(); ++i) {
+        Row& r = *wanted[i];
+        r.values[col] = values.value(i);
+        r.original[col] = values.value(i);
+        r.loaded[col] = true;
+    }
+}
+
+void ClientDataSet::releaseOnDemand(int col, int row)
+{
+    const int s = storeIndex(row);
+    if (s < 0 || col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || s == m_editRow)
+        return;
+    Row& r = *m_rows[s];
+    if (r.status != Row::Unchanged || !r.loaded[col])
+        return;
+    r.values[col] = QVariant();
+    r.original[col] = QVariant();
+    r.loaded[col] = false;
 }
 
 QVariant ClientDataSet::lookupValue(const Row& row, int col) const
@@ -841,6 +887,36 @@ QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& ke
     if (m_blobTable.isEmpty() || key.isNull())
         return QVariant();
     return m_data.selectBlob(m_blobTable, m_keyField, fieldName, key);
+}
+
+QVector<QVariant> DataSetProvider::fetchBlobs(const QString& fieldName, const QVariantList& keys)
+{
+    QVector<QVariant> values(keys.size());
+    if (m_blobTable.isEmpty())
+        return values;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    for (const QString& name : {m_blobTable, m_keyField, fieldName}) {
+        if (!identifier.match(name).hasMatch())
+            throw DbError(QStringLiteral("Not a column: %1.%2").arg(m_blobTable, fieldName));
+    }
+    QHash<QString, QVariant> byKey;
+    // Well below the engine's limit on an IN list.
+    constexpr int kChunk = 200;
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const QVariantList chunk = keys.mid(from, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            marks << QStringLiteral("?");
+        const ResultTable t = m_data.selectRows(
+            QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                .arg(m_keyField, fieldName, m_blobTable, marks.join(QLatin1Char(','))),
+            chunk, false);
+        for (const QVector<QVariant>& r : t.rows)
+            byKey.insert(r.value(0).toString(), r.value(1));
+    }
+    for (int i = 0; i < keys.size(); ++i)
+        values[i] = byKey.value(keys[i].toString());
+    return values;
 }
 
 void DataSetProvider::applyChange(ClientDataSet& source, const DeltaRecord& delta)

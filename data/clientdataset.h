@@ -165,6 +165,11 @@ public:
     QVariant value(int col) const;
     QVariant value(int row, int col) const;
     bool isNull(const QString& fieldName) const { return value(fieldName).isNull(); }
+    // Reads an on-demand column of several rows at once (one statement where the provider can);
+    // rows that hold it already keep what they have.
+    void loadOnDemand(int col, const QList<int>& rows);
+    // An unchanged row forgets the column's bytes; the next read fetches them again.
+    void releaseOnDemand(int col, int row);
     // Needs Edit or Insert state.
     void setValue(const QString& fieldName, const QVariant& v);
     void setValue(int col, const QVariant& v);
@@ -215,10 +220,9 @@ Q_SIGNALS:
 
 private:
     struct Row;
-    void loadTable(const ResultTable& table);
+    void loadTable(ResultTable table);
     // A row as read: dataCount columns from src, on-demand blobs left to be read.
-    std::unique_ptr<Row> storedRow(const QVector<QVariant>& src, int dataCount,
-                                   quint64 order) const;
+    std::unique_ptr<Row> storedRow(QVector<QVariant> src, int dataCount, quint64 order) const;
     int storeIndex(int visibleRow) const;
     void rebuildVisible();
     void moveTo(int row);
@@ -274,6 +278,8 @@ public:
 
     ResultTable fetch(const QString& sql, const QVariantList& params);
     QVariant fetchBlob(const QString& fieldName, const QVariant& key);
+    // The column for each key, in the keys' order; null for a key no row has any more.
+    QVector<QVariant> fetchBlobs(const QString& fieldName, const QVariantList& keys);
     QString keyField() const { return m_keyField; }
     // Runs the handler for one change; a change the handler does not mark applied fails.
     void applyChange(ClientDataSet& source, const DeltaRecord& delta);

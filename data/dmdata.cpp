@@ -358,9 +358,25 @@ ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bo
                               const QStringList& onDemandColumns)
 {
 
-    SqlStatement first(sql);
-    first.bindPositional(params);
-    QSqlQuery q = first.exec(database());
+    // A listing that leaves blobs out is wrapped below; its columns are learnt from a
+    // statement that delivers no row, so that the listing runs once, not twice. A statement
+    // that cannot stand in a derived table is run as it is.
+    QSqlQuery q;
+    bool probed = false;
+    if (blobsOnDemand) {
+        try {
+            SqlStatement probe(QStringLiteral("select first 0 * from (%1) q_").arg(sql));
+            probe.bindPositional(params);
+            q = probe.exec(database());
+            probed = true;
+        } catch (const DbError&) {
+        }
+    }
+    if (!probed) {
+        SqlStatement first(sql);
+        first.bindPositional(params);
+        q = first.exec(database());
+    }
 
     ResultTable table;
     const QSqlRecord rec = q.record();
@@ -405,6 +421,13 @@ ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bo
     } else {
         for (int i = 0; i < source.size(); ++i)
             source[i] = i;
+        if (probed) {
+            q.finish();
+            q = QSqlQuery();
+            SqlStatement listing(sql);
+            listing.bindPositional(params);
+            q = listing.exec(database());
+        }
     }
 
     while (q.next()) {

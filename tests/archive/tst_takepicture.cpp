@@ -11,6 +11,7 @@
 #include "zoomimage.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +79,49 @@ private:
         w->resize(1280, 760);
         w->show();
         return w;
+    }
+    // Stores count pictures whose thumbnails are each of one colour, noted by key.
+    QList<int> storeColoured(int patient, int count, QHash<int, QColor>& colours)
+    {
+        PictureDataSet pictures(*m_dm);
+        PictureRecords records(*m_dm, pictures.images, m_dialogs);
+        QList<int> keys;
+        for (int i = 0; i < count; ++i) {
+            const QColor colour((colours.size() * 37) % 256, (colours.size() * 91) % 256, 128);
+            QImage img(64, 48, QImage::Format_RGB888);
+            img.fill(colour);
+            keys << records.storeNewPicture(patient, codec::encodeJpeg(img, 90), ".jpg",
+                                            MakeThumbnail(img));
+            colours.insert(keys.last(), colour);
+        }
+        return keys;
+    }
+    // Every frame built shows the thumbnail of its own row, and the frames stand in the order
+    // of the listing.
+    static void checkFramesShowTheirRows(const TfrmTakePicture& w,
+                                         const QHash<int, QColor>& colours)
+    {
+        QVERIFY(!w.frames().empty());
+        const QList<int> listed = w.shownKeys();
+        qsizetype at = listed.indexOf(w.frames().front()->FImageInterID);
+        QVERIFY(at >= 0);
+        for (const TFrameImage* f : w.frames()) {
+            QCOMPARE(f->FImageInterID, listed.value(at++));
+            const QImage& picture = f->source()->picture();
+            QVERIFY(!picture.isNull());
+            const QColor seen = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            const QColor wanted = colours.value(f->FImageInterID);
+            QVERIFY2(std::abs(seen.red() - wanted.red()) < 12 &&
+                         std::abs(seen.green() - wanted.green()) < 12 &&
+                         std::abs(seen.blue() - wanted.blue()) < 12,
+                     qPrintable(QStringLiteral("picture %1 shows %2 instead of %3")
+                                    .arg(f->FImageInterID)
+                                    .arg(seen.name(), wanted.name())));
+        }
+    }
+    static QScrollBar* scrollBar(const TfrmTakePicture& w)
+    {
+        return w.findChild<QScrollArea*>("ScrollBoxImage")->verticalScrollBar();
     }
     static QList<int> shown(const TfrmTakePicture& w) { return w.shownKeys(); }
     static QStringList markedTeeth(const TfrmTakePicture& w)
@@ -224,6 +268,63 @@ private slots:
         m_boxes->answers = {QMessageBox::Yes};
         QTest::mouseClick(w->findChild<QPushButton*>("btnDeleteAll"), Qt::LeftButton);
         QCOMPARE(m_dm->GetScular("select count(*) from t_tooth").toInt(), 1);
+    }
+
+    // A thumbnail is read when its row comes into view, not with the listing: one changed
+    // after the listing shows as it is now. Frames far from the view are dropped again, their
+    // marks kept, and each frame shows its own row's thumbnail wherever the grid stands.
+    void thumbnailsReadNearTheView()
+    {
+        QHash<int, QColor> colours;
+        const QList<int> keys = storeColoured(1, 60, colours);
+        m_dm->ExcSQL("update t_zoomImage set FDefault=0"); // one column: a tall grid
+        auto w = open(1);
+        QCOMPARE(shown(*w).size(), 60);
+        QVERIFY(w->frames().size() < size_t(20));
+        checkFramesShowTheirRows(*w, colours);
+        TFrameImage* newest = w->frames().front();
+        QCOMPARE(newest->FImageInterID, keys.last());
+        QTest::mouseClick(newest->findChild<QLabel*>("RzLlbMemo"), Qt::LeftButton);
+
+        QImage red(64, 48, QImage::Format_RGB888);
+        red.fill(QColor(230, 20, 20));
+        m_dm->ExcSQL("update t_tooth set FSmallImage=? where FInterID=?",
+                     {MakeThumbnail(red), keys.first()});
+        colours[keys.first()] = QColor(230, 20, 20);
+
+        scrollBar(*w)->setValue(scrollBar(*w)->maximum());
+        QCOMPARE(w->frames().back()->FImageInterID, keys.first());
+        checkFramesShowTheirRows(*w, colours);
+        for (const TFrameImage* f : w->frames())
+            QVERIFY(f->FImageInterID != keys.last()); // dropped, far above the view
+        QCOMPARE(w->selectedKeys(), QList<int>{keys.last()});
+
+        scrollBar(*w)->setValue(0);
+        checkFramesShowTheirRows(*w, colours);
+        QCOMPARE(w->frames().front()->FImageInterID, keys.last());
+        QVERIFY(w->frames().front()->FrameSelected());
+        QCOMPARE(w->selectedKeys(), QList<int>{keys.last()});
+    }
+
+    // A picture stored elsewhere while the grid stands half-way down: listed anew at the same
+    // place, every frame still shows its own row's thumbnail.
+    void thumbnailsRightAfterLiveUpdate()
+    {
+        QHash<int, QColor> colours;
+        storeColoured(1, 40, colours);
+        m_dm->ExcSQL("update t_zoomImage set FDefault=0");
+        auto w = open(1);
+        scrollBar(*w)->setValue(scrollBar(*w)->maximum() / 2);
+        const int scrolled = scrollBar(*w)->value();
+        QSignalSpy relisted(w.get(), &TfrmTakePicture::picturesRelisted);
+        const int added = storeColoured(1, 1, colours).first();
+        QTRY_VERIFY(!relisted.isEmpty());
+        QCOMPARE(shown(*w).size(), 41);
+        QCOMPARE(shown(*w).first(), added);
+        QCOMPARE(scrollBar(*w)->value(), scrolled);
+        checkFramesShowTheirRows(*w, colours);
+        scrollBar(*w)->setValue(0);
+        checkFramesShowTheirRows(*w, colours);
     }
 
     void columnSettingWrittenOnClose()

@@ -588,6 +588,41 @@ private slots:
                  bytes(2002, 2));
     }
 
+    // Several rows' blobs read in one go land in their own rows; a row that forgets its bytes
+    // reads them again, but one being changed keeps the change.
+    void blobsOnDemandInBatches()
+    {
+        for (int k = 1; k <= 4; ++k) {
+            QVERIFY(m_dm->ExcSQL("insert into t_tooth (FInterID, FPatientID, FSmallImage) "
+                                 "values (?, 7, ?)",
+                                 {k, bytes(100 + k, char(k))}));
+        }
+        auto t = std::make_unique<Table>("update t_tooth set FSmallImage=:FSmallImage "
+                                         "where FInterID=:FInterID",
+                                         QString(), QString());
+        t->provider.setBlobsOnDemand("t_tooth", "FInterID");
+        m_dm->GetDataset(t->ds, "select * from t_tooth where FPatientID=? order by FInterID desc",
+                         {7});
+        const int col = t->ds.fieldIndex("FSMALLIMAGE");
+        t->ds.loadOnDemand(col, {3, 0, 2});
+        QVERIFY(
+            m_dm->ExcSQL("update t_tooth set FSmallImage=? where FPatientID=7", {bytes(50, 9)}));
+        for (int row : {0, 2, 3}) // keys 4, 2, 1: read before the update
+            QCOMPARE(t->ds.value(row, col).toByteArray(), bytes(100 + 4 - row, char(4 - row)));
+
+        t->ds.setRecNo(2);
+        t->ds.edit();
+        t->ds.setValue("FSMALLIMAGE", bytes(10, 5));
+        t->ds.post();
+        t->ds.releaseOnDemand(col, 2);
+        t->ds.releaseOnDemand(col, 0);
+        QCOMPARE(t->ds.value(2, col).toByteArray(), bytes(10, 5));
+        QCOMPARE(t->ds.value(0, col).toByteArray(), bytes(50, 9)); // read again
+        QVERIFY(m_dm->ApplyUpdateCDSToDB({&t->ds}));
+        QCOMPARE(m_dm->GetScular("select FSmallImage from t_tooth where FInterID=2").toByteArray(),
+                 bytes(10, 5));
+    }
+
     void missingDatabaseIsReported()
     {
         m_dm.reset();

@@ -782,14 +782,6 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
                                              "that name; choose a folder both see at the same "
                                              "path, or back up on the server machine")
                                   .arg(folder));
-        // The backup goes to the disk while it is checked; the sync before it counts then
-        // finds little left to write. Its error is kept: a second fsync would not see it.
-        std::future<void> flushing =
-            std::async(std::launch::async, [partial] { syncToDisk(partial); });
-        const auto finishFlushing = qScopeGuard([&] {
-            if (flushing.valid())
-                flushing.wait();
-        });
         const DatabaseFacts source = reading.get();
         const bool changed = changeFingerprint(db) != before;
         // Nothing else may write the backup between here and its record.
@@ -844,7 +836,6 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
         }
         // On the disk before it counts: rotation may delete older backups on the strength of
         // this one, and a power cut must not leave only a cached copy.
-        flushing.get();
         syncToDisk(partial);
         // The record comes first: a backup file never lies there without one.
         writeRecord(e);

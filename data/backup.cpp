@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "firebirdenv.h"
 #include "logging.h"
 
 #include <QDir>
@@ -143,16 +144,6 @@ private:
     std::thread m_worker;
 };
 
-QString statusText(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS* p = status;
-    while (fb_interpret(buffer, sizeof buffer, &p))
-        parts << QString::fromUtf8(buffer);
-    return parts.join(QLatin1Char('\n'));
-}
-
 bool looksLikeDiskFull(const QString& text)
 {
     return text.contains(QLatin1String("No space left"), Qt::CaseInsensitive) ||
@@ -218,7 +209,7 @@ public:
         if (isc_service_attach(status, 0, name.constData(), &m_handle, spb.bytes().size(),
                                spb.bytes().constData()))
             throw BackupError(
-                QStringLiteral("%1: %2").arg(address.serviceManager(), statusText(status)));
+                QStringLiteral("%1: %2").arg(address.serviceManager(), engineStatusText(status)));
     }
     ~Service() { detach(); }
     Service(const Service&) = delete;
@@ -240,14 +231,15 @@ public:
         ISC_STATUS_ARRAY status{};
         if (isc_service_start(status, &m_handle, nullptr, request.bytes().size(),
                               request.bytes().constData()))
-            throw BackupError(statusText(status), looksLikeDiskFull(statusText(status)));
+            throw BackupError(engineStatusText(status),
+                              looksLikeDiskFull(engineStatusText(status)));
         const char query[] = {isc_info_svc_line};
         QStringList lastLines;
         for (;;) {
             char buffer[8192];
             if (isc_service_query(status, &m_handle, nullptr, 0, nullptr, sizeof query, query,
                                   sizeof buffer, buffer)) {
-                const QString text = statusText(status);
+                const QString text = engineStatusText(status);
                 waitUntilEnded();
                 throw BackupError(text, looksLikeDiskFull(text + lastLines.join(' ')));
             }

@@ -18,16 +18,6 @@
 
 namespace {
 
-QString engineMessage(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS* vector = status;
-    while (fb_interpret(buffer, sizeof buffer, &vector))
-        parts << QString::fromLocal8Bit(buffer);
-    return parts.join(QLatin1Char(' '));
-}
-
 QString readResource(const QString& name)
 {
     QFile f(name);
@@ -47,9 +37,9 @@ QString createEmptyFile(const QString& path)
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
-        return engineMessage(status);
+        return engineStatusText(status);
     if (isc_detach_database(status, &db))
-        return engineMessage(status);
+        return engineStatusText(status);
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 #include <QThread>
 
 #include <cerrno>
@@ -234,4 +235,14 @@ void keepDatabaseFilePrivate(const QString& path)
                 << "database file" << path << "is open to others and stays so:" << systemError();
     }
     ::close(fd);
+}
+
+QString engineStatusText(const ISC_STATUS* status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(buffer, sizeof buffer, &p))
+        parts << QString::fromUtf8(buffer);
+    return parts.join(QLatin1Char('\n'));
 }

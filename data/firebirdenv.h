@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <ibase.h>
+
 // The embedded Firebird engine reads its settings from a configuration folder (FIREBIRD:
 // firebird.conf, plugins.conf and a copy of the system's charset module in intl/) and keeps its
 // lock files in a lock folder (FIREBIRD_LOCK). The configuration folder is the program's own,
@@ -34,3 +36,6 @@ QString claimDatabaseFile(const QString& path);
 // Embedded Firebird accepts any password, so the file's mode is its only guard: a database file
 // that others could read is made readable by its owner only (and the log says so).
 void keepDatabaseFilePrivate(const QString& path);
+
+// The engine's own text for a failed call of the client library: one line per message.
+QString engineStatusText(const ISC_STATUS* status);

@@ -4,7 +4,7 @@ qb_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6sql6-ibase
+    qt6-base-dev qt6-svg-dev libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
     libturbojpeg0-dev libsodium-dev libssl-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

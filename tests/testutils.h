@@ -3,10 +3,12 @@
 #include "databaselocation.h"
 #include "messagebox.h"
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // A fresh database file made by scripts/create-database: the script runs once per test
 // process into a template, and each call copies it into dir.
@@ -66,3 +68,21 @@ private:
     DatabaseLocation m_location;
     QString m_log;
 };
+
+// Runs check on the modal window once it is shown.
+template <class F> void whenModal(F check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            QTimer::singleShot(10, [check] { whenModal(check); });
+            return;
+        }
+        // A failed check must not leave the test waiting for ever.
+        QTimer::singleShot(15000, w, [w] {
+            qWarning("closing a modal window that the test left open");
+            w->close();
+        });
+        check(w);
+    });
+}

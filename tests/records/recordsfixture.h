@@ -132,21 +132,3 @@ inline void doubleClickRow(QTableView* grid, int row)
     if (viewport->isVisible())
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
-
-// Runs check on the modal window once it is shown.
-template <class F> void whenModal(F check)
-{
-    QTimer::singleShot(0, [check] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            QTimer::singleShot(10, [check] { whenModal(check); });
-            return;
-        }
-        // A failed check must not leave the test waiting for ever.
-        QTimer::singleShot(15000, w, [w] {
-            qWarning("closing a modal window that the test left open");
-            w->close();
-        });
-        check(w);
-    });
-}

@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -26,22 +25,6 @@ QString withoutMnemonic(QString text)
 {
     static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
     return text.remove(mnemonic).trimmed();
-}
-
-// Runs act on the next modal dialog of type D once it is shown; act must close it.
-template <class D> void whenShown(std::function<void(D*)> act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
 }
 
 QStringList buttonTexts(const QList<QAbstractButton*>& buttons)
@@ -89,7 +72,8 @@ private slots:
         QVERIFY(m_dm->ExcSQL("update t_sys set FValue=? where FKey='language'",
                              {QString::number(from)}));
         m_dm->GetLanguage();
-        whenShown<TfrmSysSetting>([to](TfrmSysSetting* setting) {
+        whenModal([to](QWidget* window) {
+            auto* setting = qobject_cast<TfrmSysSetting*>(window);
             auto* combo = setting->findChild<QComboBox*>("RzDBComboBox1");
             const int index = combo->findData(QString::number(to));
             combo->setCurrentIndex(index);
@@ -104,23 +88,25 @@ private slots:
 
         // A question, and a box of the same helper that also offers Cancel.
         QStringList seen;
-        const auto answerNo = [&seen](QMessageBox* box) {
+        const auto answerNo = [&seen](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
             seen << buttonTexts(box->buttons());
             box->button(QMessageBox::No)->click();
         };
-        whenShown<QMessageBox>(answerNo);
+        whenModal(answerNo);
         QVERIFY(!ConfirmQuestion(QStringLiteral("?")));
         QCOMPARE(seen.size(), 2);
         MessageRequest question = messageRequest(MessageRequest::ConfirmQuestion, "?", to);
         question.buttons |= QMessageBox::Cancel;
-        whenShown<QMessageBox>(answerNo);
+        whenModal(answerNo);
         QCOMPARE(messagePresenter()->present(question), QMessageBox::No);
         for (const QString& expected : boxButtons)
             QVERIFY2(seen.contains(expected), qPrintable(seen.join('|')));
 
         // The archive's file dialog: its button and labels.
         QStringList dialog;
-        whenShown<QFileDialog>([&dialog](QFileDialog* d) {
+        whenModal([&dialog](QWidget* window) {
+            auto* d = qobject_cast<QFileDialog*>(window);
             const auto* box = d->findChild<QDialogButtonBox*>();
             dialog << withoutMnemonic(box->button(QDialogButtonBox::Open)->text());
             for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})

@@ -136,10 +136,11 @@ void PictureRecords::configureProvider(DataSetProvider& provider)
 {
     provider.setUpdateStatements(QString::fromUtf8(kModifySql), QString::fromUtf8(kInsertSql),
                                  QString::fromUtf8(kDeleteSql));
-    // Neither picture comes with the listing: the archive reads the thumbnails of the rows it
-    // shows, the full pictures only when one is opened.
-    provider.setBlobsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
-                              {QStringLiteral("FBigImage"), QStringLiteral("FSmallImage")});
+    // The listing carries what every row needs (the key, where the picture is filed, whether
+    // its thumbnail shows): a patient's archive costs the same whatever the count. The rest,
+    // pictures, memo and date, is read for the rows in view and for those an operation takes.
+    provider.setColumnsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
+                                PictureRecords::onDemandColumns());
 }
 
 int PictureRecords::storeNewPicture(int patientId, const QByteArray& bigImage,
@@ -332,6 +333,14 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
 
 const char* const PictureRecords::kThumbnailShowable = "FSmallShowable";
 
+QStringList PictureRecords::onDemandColumns()
+{
+    return {QStringLiteral("FPatientID"), QStringLiteral("FDate"),
+            QStringLiteral("FBigImage"),  QStringLiteral("FSmallImage"),
+            QStringLiteral("FMemo"),      QStringLiteral("FEffectDesc"),
+            QStringLiteral("FFileExt"),   QStringLiteral("FSmallFileExt")};
+}
+
 namespace {
 
 // 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0:
@@ -339,33 +348,36 @@ namespace {
 const char kShowableColumn[] =
     "case when FSmallImage is null or octet_length(FSmallImage) = 0 then 1 "
     "when lower(trim(FSmallFileExt)) = '.jpg' and octet_length(FSmallImage) >= 4 then "
-    "iif(cast(substring(FSmallImage from 1 for 2) as varchar(2) character set octets) = x'FFD8' "
-    "and cast(substring(FSmallImage from octet_length(FSmallImage) - 1 for 2) "
-    "as varchar(2) character set octets) = x'FFD9', 1, 0) "
+    "iif(position(x'FFD8' in FSmallImage) = 1 and position(x'FFD9', FSmallImage, "
+    "octet_length(FSmallImage) - 1) = octet_length(FSmallImage) - 1, 1, 0) "
     "when lower(trim(FSmallFileExt)) = '.bmp' and octet_length(FSmallImage) >= 54 then "
-    "iif(cast(substring(FSmallImage from 1 for 2) as varchar(2) character set octets) = x'424D', "
-    "1, 0) "
+    "iif(position(x'424D' in FSmallImage) = 1, 1, 0) "
     "else 0 end as FSmallShowable";
 
 } // namespace
 
-void PictureRecords::listPictures(int patientId, int position, int tooth)
+QString PictureRecords::listingSql(int position, int tooth, bool byDate)
 {
     const QString base = QStringLiteral("select t_tooth.*, %1 from t_tooth where  FPatientID=? ")
                              .arg(QLatin1String(kShowableColumn));
-    const QString tail = m_orderedByDate ? QStringLiteral(" order by FDate")
-                                         : QStringLiteral(" order by FInterID desc");
-    QString sql = base + tail;
+    const QString tail =
+        byDate ? QStringLiteral(" order by FDate") : QStringLiteral(" order by FInterID desc");
+    if (position != 0)
+        return base + QStringLiteral(" and FPositionIndex=? ") + tail;
+    if (tooth != 0)
+        return base + QStringLiteral(" and FToothIndex=? ") + tail;
+    return base + tail;
+}
+
+void PictureRecords::listPictures(int patientId, int position, int tooth)
+{
     QVariantList params{patientId};
-    if (position != 0) {
-        sql = base + QStringLiteral(" and FPositionIndex=? ") + tail;
+    if (position != 0)
         params << position;
-    } else if (tooth != 0) {
-        sql = base + QStringLiteral(" and FToothIndex=? ") + tail;
+    else if (tooth != 0)
         params << tooth;
-    }
     m_images.close();
-    m_data.OpenClientDataset(m_images, sql, params);
+    m_data.OpenClientDataset(m_images, listingSql(position, tooth, m_orderedByDate), params);
     m_listedAll = position == 0 && tooth == 0 ? patientId : -1;
 }
 

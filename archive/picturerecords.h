@@ -54,8 +54,11 @@ class PictureRecords
 public:
     PictureRecords(TdmData& data, ClientDataSet& images, PictureDialogs& dialogs);
 
-    // The picture dataset's provider: the three statements, pictures read on demand.
+    // The picture dataset's provider: the three statements, all but the listing's own columns
+    // read on demand.
     static void configureProvider(DataSetProvider& provider);
+    // The columns a listing leaves out.
+    static QStringList onDemandColumns();
     static const char* const kInsertSql;
     static const char* const kModifySql;
     static const char* const kDeleteSql;
@@ -106,6 +109,8 @@ public:
     // a position (1-5) when position is not 0, else those of a tooth when tooth is not 0, else
     // all; newest first, or by date after an export or a memo edit.
     void listPictures(int patientId, int position, int tooth);
+    // Its statement: the patient's key, then the position or tooth when not 0, are bound.
+    static QString listingSql(int position, int tooth, bool byDate);
     // The tooth numbers the patient has pictures filed under, read into marks.
     QList<int> teethWithPictures(ClientDataSet& marks, int patientId);
     // The same from the listing, without a statement, while it lists all the patient's

@@ -14,6 +14,7 @@
 #include "logging.h"
 #include "messagebox.h"
 #include "picturerecords.h"
+#include "standardicons.h"
 #include "texts.h"
 #include "windowmessages.h"
 
@@ -265,8 +266,8 @@ void TfrmTakePicture::buildChart()
         b->setAutoRaise(false);
         b->setMinimumHeight(28);
     }
-    btnCompare->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    btnUnSelectImages->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    btnCompare->setIcon(standardIcon(QStyle::SP_FileDialogListView));
+    btnUnSelectImages->setIcon(standardIcon(QStyle::SP_DialogResetButton));
     tools->addWidget(lblUserName);
     tools->addWidget(lblName);
     tools->addSpacing(24);
@@ -294,7 +295,7 @@ void TfrmTakePicture::buildChart()
                                           QStyle::StandardPixmap icon) {
         b = new QPushButton(QString::fromUtf8(text), RzCommandPanel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(standardIcon(icon));
         b->setMinimumSize(96, 40);
         commands->addWidget(b);
     };
@@ -306,7 +307,7 @@ void TfrmTakePicture::buildChart()
     btnExportMore->setPopupMode(QToolButton::InstantPopup);
     // Shaped like the command buttons around it: full column width, same height.
     btnExportMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExportMore->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnExportMore->setIcon(standardIcon(QStyle::SP_FileDialogDetailedView));
     btnExportMore->setMinimumSize(96, 40);
     btnExportMore->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     commands->addWidget(btnExportMore);
@@ -693,14 +694,16 @@ void TfrmTakePicture::realizeVisibleThumbnails()
         changed = true;
     }
 
-    // The thumbnails still to show, read in one statement.
+    // The thumbnails still to show and their captions, read in one statement.
     QList<int> rows;
     for (int i = range.first; i < range.last; ++i) {
         if (!m_slots[i].frame)
             rows << m_slots[i].row;
     }
-    const int bytesCol = cdsImage->fieldIndex(QStringLiteral("FSmallImage"));
-    cdsImage->loadOnDemand(bytesCol, rows);
+    QList<int> shownCols;
+    for (const char* name : {"FSmallImage", "FSmallFileExt", "FDate", "FMemo"})
+        shownCols << cdsImage->fieldIndex(QLatin1String(name));
+    cdsImage->loadOnDemand(shownCols, rows);
 
     for (int i = range.first; i < range.last; ++i) {
         ThumbnailSlot& slot = m_slots[i];
@@ -715,8 +718,8 @@ void TfrmTakePicture::realizeVisibleThumbnails()
             frame->SetImageMemo(cdsImage); // the listing promised a picture; keep the caption
             frame->FImageInterID = slot.key;
         }
-        // The frame holds the decoded picture; the row need not keep the bytes.
-        cdsImage->releaseOnDemand(bytesCol, slot.row);
+        // The frame holds the decoded picture and its caption; the row need not keep them.
+        cdsImage->releaseOnDemand(shownCols, slot.row);
         const int key = slot.key;
         connect(frame, &TFrameImage::imageDoubleClicked, this, guardedSlot(lcArchive, [this, key] {
                     FArrayInteger = {key};

@@ -1,5 +1,6 @@
 // Opening the archive for a patient with 1,000 pictures whose big pictures are 6 MB camera
-// BMPs, against the listing statement alone through the raw client; and the archive's peak
+// BMPs, against the listing statement alone through the raw client: the plain listing of the
+// patient's rows, and the narrower statement the archive runs itself. And the archive's peak
 // memory with 1,000 and with 50,000 pictures (small big pictures there: listing never reads
 // them), each opened in a process of its own and scrolled through the grid in jumps.
 // QB_BENCH_ROWS, QB_BENCH_MANY_ROWS and QB_BENCH_BLOB_MB change the sizes (for a quick look).
@@ -7,6 +8,7 @@
 #include "benchdb.h"
 #include "dmdata.h"
 #include "imagecodec.h"
+#include "picturerecords.h"
 #include "takepicture.h"
 #include "thumbnail.h"
 
@@ -25,11 +27,24 @@
 namespace {
 
 constexpr int kPatient = 1;
-constexpr int kEmptyPatient = 2;
+constexpr int kOtherPatient = 2;
 
-// The archive's listing statement through fbclient alone: prepared, executed and every row
-// fetched (blob columns arrive as ids, as they do for any client). Milliseconds, or -1.
-double rawListingMs(const QString& path)
+// Every column of the patient's pictures, newest first: what a listing costs the engine.
+const char kPlainListing[] = "select * from t_tooth where  FPatientID=?  order by FInterID desc";
+
+// The archive's own listing: the columns every row keeps, the rest left to the rows in view.
+QByteArray archiveListing()
+{
+    return QStringLiteral(
+               "select q_.FInterID, q_.FPositionIndex, q_.FToothIndex, q_.%1 from (%2) q_")
+        .arg(QLatin1String(PictureRecords::kThumbnailShowable),
+             PictureRecords::listingSql(0, 0, false))
+        .toUtf8();
+}
+
+// A listing statement through fbclient alone: prepared, executed and every row fetched (blob
+// columns arrive as ids, as they do for any client). Milliseconds, or -1.
+double rawListingMs(const QString& path, const char* sql)
 {
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -43,7 +58,6 @@ double rawListingMs(const QString& path)
         isc_print_status(status);
         return -1;
     }
-    const char sql[] = "select * from t_tooth where  FPatientID=?  order by FInterID desc";
     XSQLDA* in = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
     in->version = SQLDA_VERSION1;
     in->sqln = 1;
@@ -102,7 +116,8 @@ void writeAsynchronously(const QString& path)
         isc_detach_database(status, &db);
 }
 
-// Stores the patient's pictures: a camera BMP of about blobKb kilobytes and its thumbnail.
+// Stores the patient's pictures: a camera BMP of about blobKb kilobytes and its thumbnail; and
+// a few small ones of another patient.
 void fill(const QString& path, int rows, int blobKb)
 {
     writeAsynchronously(path);
@@ -116,23 +131,34 @@ void fill(const QString& path, int rows, int blobKb)
     QPainter(&picture).fillRect(picture.rect(), QLinearGradient(0, 0, side, side));
     storeBenchPictures(kPatient, rows, codec::encodeBmp(picture), QStringLiteral(".bmp"),
                        MakeThumbnail(picture));
+    const QImage small = picture.scaled(64, 64);
+    storeBenchPictures(kOtherPatient, 40, codec::encodeBmp(small), QStringLiteral(".bmp"),
+                       MakeThumbnail(small));
 }
 
 // In a process of its own: opens the archive on the filled database, then jumps through the
-// grid. Prints "open_ms query_ms peak_mb".
+// grid. Prints "open_ms query_ms listing_ms peak_mb".
 int measure(const QString& path, int rows)
 {
     TdmData dm(path);
     if (!dm.isConnected())
         return 1;
-    // A running program has shown a window before: Qt's first-window costs are not the
-    // archive's.
-    delete new TfrmTakePicture(dm, kEmptyPatient);
+    // A running program has shown the archive before (another patient's): the costs of a
+    // process's first window are not those of this opening.
+    {
+        TfrmTakePicture other(dm, kOtherPatient);
+        other.resize(1280, 800);
+        other.show();
+        QCoreApplication::processEvents();
+    }
 
-    rawListingMs(path); // both timings from a warm page cache
-    double query = 1e9;
-    for (int i = 0; i < 3; ++i)
-        query = std::min(query, rawListingMs(path));
+    const QByteArray listing = archiveListing();
+    rawListingMs(path, kPlainListing); // every timing from a warm page cache
+    double query = 1e9, own = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        query = std::min(query, rawListingMs(path, kPlainListing));
+        own = std::min(own, rawListingMs(path, listing.constData()));
+    }
 
     QElapsedTimer t;
     t.start();
@@ -152,13 +178,13 @@ int measure(const QString& path, int rows)
         QCoreApplication::processEvents();
     }
     delete window;
-    std::printf("%.2f %.2f %.1f\n", open, query, peakMb());
+    std::printf("%.2f %.2f %.2f %.1f\n", open, query, own, peakMb());
     return 0;
 }
 
 struct Figures
 {
-    double open = -1, query = -1, peak = -1;
+    double open = -1, query = -1, listing = -1, peak = -1;
 };
 
 Figures runCase(const QTemporaryDir& dir, int rows, int blobKb)
@@ -173,8 +199,8 @@ Figures runCase(const QTemporaryDir& dir, int rows, int blobKb)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return f;
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() == 3)
-        f = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
+    if (parts.size() == 4)
+        f = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
     QFile::remove(path);
     return f;
 }
@@ -203,7 +229,13 @@ int main(int argc, char** argv)
     std::printf("archive_ratio_vs_query: %.2f x\n", f.open / f.query);
     std::printf("archive_peak_mb_%d: %.1f MB\n", rows, f.peak);
     std::printf("archive_peak_mb_%d: %.1f MB\n", manyRows, m.peak);
+    std::printf("archive_peak_ratio: %.2f x\n", m.peak / f.peak);
+    // The archive's own, narrower listing statement, and the large case.
+    std::printf("archive_listing_%d_ms: %.1f ms\n", rows, f.listing);
+    std::printf("archive_ratio_vs_listing: %.2f x\n", f.open / f.listing);
     std::printf("archive_open_%d_ms: %.1f ms\n", manyRows, m.open);
     std::printf("archive_query_%d_ms: %.1f ms\n", manyRows, m.query);
+    std::printf("archive_listing_%d_ms: %.1f ms\n", manyRows, m.listing);
+    std::printf("archive_ratio_vs_query_%d: %.2f x\n", manyRows, m.open / m.query);
     return 0;
 }

@@ -24,7 +24,7 @@ Listing list(bool onDemand)
     DataSetProvider provider{*dmData};
     ds.setProvider(&provider);
     if (onDemand)
-        provider.setBlobsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"));
+        provider.setColumnsOnDemand(QStringLiteral("t_tooth"), QStringLiteral("FInterID"));
     resetPeak();
     QElapsedTimer t;
     t.start();

@@ -2,6 +2,7 @@
 
 #include "errorpath.h"
 #include "logging.h"
+#include "standardicons.h"
 #include "videopipeline.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent), m_pipeline(new Vi
     for (const auto& b : buttons) {
         auto* tool = new QToolButton(this);
         tool->setObjectName(QString::fromLatin1(b.name));
-        tool->setIcon(style()->standardIcon(b.icon));
+        tool->setIcon(standardIcon(b.icon));
         tool->setFixedSize(26, 26);
         tool->setAutoRaise(false);
         row->addWidget(tool);

@@ -50,8 +50,9 @@ struct ClientDataSet::Row
     };
     QVector<QVariant> values;
     QVector<QVariant> original;
-    QVector<bool> loaded; // false for an on-demand blob not read yet
+    QVector<bool> loaded; // false for an on-demand column not read yet; empty while compact
     Status status = Unchanged;
+    bool full = true;  // else values (and original, the same) hold the listed columns only
     quint64 seq = 0;   // order of first change, 0 while unchanged
     quint64 order = 0; // position in the stored order, for reverting
 };
@@ -135,6 +136,7 @@ void ClientDataSet::appendRows(const QVector<QVector<QVariant>>& rows)
         if (r->order != std::numeric_limits<quint64>::max())
             order = std::max(order, r->order);
     const int dataCount = int(m_fields.size() - m_lookups.size());
+    // Further rows of a listing come in the listing's shape.
     for (const QVector<QVariant>& src : rows)
         m_rows.push_back(storedRow(src, dataCount, ++order));
     rebuildVisible();
@@ -153,6 +155,13 @@ std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(QVector<QVariant> s
 {
     // The values move over, so a long listing is never held twice.
     auto row = std::make_unique<Row>();
+    row->order = order;
+    if (!m_listed.isEmpty()) {
+        row->values = std::move(src);
+        row->original = row->values;
+        row->full = false;
+        return row;
+    }
     row->values = std::move(src);
     row->values.resize(m_fields.size());
     row->loaded.fill(true, m_fields.size());
@@ -165,7 +174,6 @@ std::unique_ptr<ClientDataSet::Row> ClientDataSet::storedRow(QVector<QVariant> s
         }
     }
     row->original = row->values;
-    row->order = order;
     return row;
 }
 
@@ -175,6 +183,12 @@ void ClientDataSet::loadTable(ResultTable table)
     const int dataCount = int(m_fields.size());
     for (const FieldDef& l : m_lookups)
         m_fields.append(l);
+    m_listed.clear();
+    if (table.compact) {
+        int slot = 0;
+        for (const FieldDef& f : std::as_const(m_fields))
+            m_listed.append(f.onDemand || f.isLookup ? -1 : slot++);
+    }
     m_rows.clear();
     m_deleted.clear();
     m_rows.reserve(table.rows.size());
@@ -253,7 +267,11 @@ void ClientDataSet::addLookupField(const QString& name, const QString& keyField,
     m_lookups.append(f);
     if (isActive()) {
         m_fields.append(f);
+        if (!m_listed.isEmpty())
+            m_listed.append(-1);
         for (auto& row : m_rows) {
+            if (!row->full)
+                continue;
             row->values.append(QVariant());
             row->original.append(QVariant());
             row->loaded.append(true);
@@ -289,7 +307,7 @@ void ClientDataSet::rebuildVisible()
     m_visible.reserve(int(m_rows.size()));
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const bool editing = i == m_editRow && m_state == State::Insert;
-        if (m_filterCol < 0 || editing || sameValue(m_rows[i]->values[m_filterCol], m_filterValue))
+        if (m_filterCol < 0 || editing || sameValue(stored(*m_rows[i], m_filterCol), m_filterValue))
             m_visible.append(i);
     }
 }
@@ -404,9 +422,10 @@ QVariant ClientDataSet::cell(const Row& row, int col) const
     const FieldDef& f = m_fields[col];
     if (f.isLookup)
         return lookupValue(row, col);
-    if (!row.loaded[col]) {
-        // Read the stored bytes by key the first time the column is read.
+    if (!isLoaded(row, col)) {
+        // Read the stored value by key the first time the column is read.
         Row& r = const_cast<Row&>(row);
+        expand(r);
         const int key = fieldIndex(m_provider ? m_provider->keyField() : QString());
         const QVariant v =
             m_provider && key >= 0 ? m_provider->fetchBlob(f.name, r.original[key]) : QVariant();
@@ -414,47 +433,133 @@ QVariant ClientDataSet::cell(const Row& row, int col) const
         r.original[col] = v;
         r.loaded[col] = true;
     }
-    return row.values[col];
+    return stored(row, col);
 }
 
-void ClientDataSet::loadOnDemand(int col, const QList<int>& rows)
+const QVariant& ClientDataSet::stored(const Row& row, int col) const
 {
-    if (col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || !m_provider)
+    static const QVariant none;
+    if (row.full)
+        return row.values[col];
+    const int slot = m_listed.value(col, -1);
+    return slot >= 0 ? row.values[slot] : none;
+}
+
+const QVariant& ClientDataSet::storedOriginal(const Row& row, int col) const
+{
+    return row.full ? row.original[col] : stored(row, col);
+}
+
+bool ClientDataSet::isLoaded(const Row& row, int col) const
+{
+    return row.full ? row.loaded[col] : !m_fields[col].onDemand;
+}
+
+void ClientDataSet::expand(Row& row) const
+{
+    if (row.full)
+        return;
+    QVector<QVariant> values(m_fields.size());
+    QVector<bool> loaded(m_fields.size(), true);
+    for (int c = 0; c < m_fields.size(); ++c) {
+        const int slot = m_listed.value(c, -1);
+        if (slot >= 0)
+            values[c] = row.values[slot];
+        else if (m_fields[c].onDemand)
+            loaded[c] = false;
+    }
+    // A compact row is always unchanged: what it holds is what was read.
+    row.values = values;
+    row.original = std::move(values);
+    row.loaded = std::move(loaded);
+    row.full = true;
+}
+
+void ClientDataSet::compact(Row& row) const
+{
+    if (!row.full || m_listed.isEmpty() || row.status != Row::Unchanged)
+        return;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_fields[c].onDemand && row.loaded[c])
+            return;
+    }
+    QVector<QVariant> values;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_listed[c] >= 0)
+            values.append(row.values[c]);
+    }
+    row.values = values;
+    row.original = std::move(values);
+    row.loaded = QVector<bool>();
+    row.full = false;
+}
+
+void ClientDataSet::loadOnDemand(const QList<int>& cols, const QList<int>& rows)
+{
+    if (!m_provider)
         return;
     const int key = fieldIndex(m_provider->keyField());
     if (key < 0)
+        return;
+    QList<int> wantedCols;
+    QStringList names;
+    for (int col : cols) {
+        if (col >= 0 && col < m_fields.size() && m_fields[col].onDemand &&
+            !wantedCols.contains(col)) {
+            wantedCols << col;
+            names << m_fields[col].name;
+        }
+    }
+    if (wantedCols.isEmpty())
         return;
     QVector<Row*> wanted;
     QVariantList keys;
     for (int visible : rows) {
         const int s = storeIndex(visible);
-        if (s < 0 || m_rows[s]->loaded[col])
+        if (s < 0)
             continue;
-        wanted << m_rows[s].get();
-        keys << m_rows[s]->original[key];
+        Row& r = *m_rows[s];
+        const bool missing = std::any_of(wantedCols.begin(), wantedCols.end(),
+                                         [&](int col) { return !isLoaded(r, col); });
+        if (!missing)
+            continue;
+        wanted << &r;
+        keys << storedOriginal(r, key);
     }
     if (keys.isEmpty())
         return;
-    const QVector<QVariant> values = m_provider->fetchBlobs(m_fields[col].name, keys);
+    const QVector<QVector<QVariant>> values = m_provider->fetchColumns(names, keys);
     for (int i = 0; i < wanted.size(); ++i) {
         Row& r = *wanted[i];
-        r.values[col] = values.value(i);
-        r.original[col] = values.value(i);
-        r.loaded[col] = true;
+        expand(r);
+        for (int j = 0; j < wantedCols.size(); ++j) {
+            const int col = wantedCols[j];
+            if (r.loaded[col])
+                continue;
+            const QVariant v = values.value(i).value(j);
+            r.values[col] = v;
+            r.original[col] = v;
+            r.loaded[col] = true;
+        }
     }
 }
 
-void ClientDataSet::releaseOnDemand(int col, int row)
+void ClientDataSet::releaseOnDemand(const QList<int>& cols, int row)
 {
     const int s = storeIndex(row);
-    if (s < 0 || col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || s == m_editRow)
+    if (s < 0 || s == m_editRow)
         return;
     Row& r = *m_rows[s];
-    if (r.status != Row::Unchanged || !r.loaded[col])
+    if (!r.full || r.status != Row::Unchanged)
         return;
-    r.values[col] = QVariant();
-    r.original[col] = QVariant();
-    r.loaded[col] = false;
+    for (int col : cols) {
+        if (col < 0 || col >= m_fields.size() || !m_fields[col].onDemand || !r.loaded[col])
+            continue;
+        r.values[col] = QVariant();
+        r.original[col] = QVariant();
+        r.loaded[col] = false;
+    }
+    compact(r);
 }
 
 QVariant ClientDataSet::lookupValue(const Row& row, int col) const
@@ -464,7 +569,7 @@ QVariant ClientDataSet::lookupValue(const Row& row, int col) const
     const int keyCol = fieldIndex(f.keyField);
     if (!l || keyCol < 0 || !l->isActive())
         return QVariant();
-    const QVariant key = row.values[keyCol];
+    const QVariant key = stored(row, keyCol);
     if (key.isNull())
         return QVariant();
     const int lk = l->fieldIndex(f.lookupKeyField);
@@ -520,6 +625,7 @@ void ClientDataSet::edit()
     if (m_cursor < 0)
         throw DbError(QStringLiteral("Dataset %1 has no current record").arg(objectName()));
     m_editRow = m_visible[m_cursor];
+    expand(*m_rows[m_editRow]);
     m_editBuffer = std::make_unique<Row>(*m_rows[m_editRow]);
     setState(State::Edit);
 }
@@ -642,6 +748,7 @@ void ClientDataSet::deleteRecord()
     if (m_cursor < 0)
         throw DbError(QStringLiteral("Dataset %1 has no current record").arg(objectName()));
     const int s = m_visible[m_cursor];
+    expand(*m_rows[s]); // its change describes every column
     std::unique_ptr<Row> row = std::move(m_rows[s]);
     m_rows.erase(m_rows.begin() + s);
     if (row->status != Row::Inserted) {
@@ -855,8 +962,8 @@ void ClientDataSet::setState(State s)
 
 DataSetProvider::DataSetProvider(TdmData& data, QObject* parent) : QObject(parent), m_data(data) {}
 
-void DataSetProvider::setBlobsOnDemand(const QString& table, const QString& keyField,
-                                       const QStringList& columns)
+void DataSetProvider::setColumnsOnDemand(const QString& table, const QString& keyField,
+                                         const QStringList& columns)
 {
     m_blobTable = table;
     m_keyField = keyField;
@@ -879,7 +986,7 @@ void DataSetProvider::setUpdateStatements(const QString& modify, const QString& 
 
 ResultTable DataSetProvider::fetch(const QString& sql, const QVariantList& params)
 {
-    return m_data.selectRows(sql, params, blobsOnDemand(), false, m_blobColumns);
+    return m_data.selectRows(sql, params, columnsOnDemand(), false, m_blobColumns);
 }
 
 QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& key)
@@ -889,17 +996,18 @@ QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& ke
     return m_data.selectBlob(m_blobTable, m_keyField, fieldName, key);
 }
 
-QVector<QVariant> DataSetProvider::fetchBlobs(const QString& fieldName, const QVariantList& keys)
+QVector<QVector<QVariant>> DataSetProvider::fetchColumns(const QStringList& fieldNames,
+                                                         const QVariantList& keys)
 {
-    QVector<QVariant> values(keys.size());
-    if (m_blobTable.isEmpty())
+    QVector<QVector<QVariant>> values(keys.size(), QVector<QVariant>(fieldNames.size()));
+    if (m_blobTable.isEmpty() || fieldNames.isEmpty())
         return values;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    for (const QString& name : {m_blobTable, m_keyField, fieldName}) {
+    for (const QString& name : QStringList{m_blobTable, m_keyField} + fieldNames) {
         if (!identifier.match(name).hasMatch())
-            throw DbError(QStringLiteral("Not a column: %1.%2").arg(m_blobTable, fieldName));
+            throw DbError(QStringLiteral("Not a column: %1.%2").arg(m_blobTable, name));
     }
-    QHash<QString, QVariant> byKey;
+    QHash<QString, QVector<QVariant>> byKey;
     // Well below the engine's limit on an IN list.
     constexpr int kChunk = 200;
     for (int from = 0; from < keys.size(); from += kChunk) {
@@ -907,15 +1015,21 @@ QVector<QVariant> DataSetProvider::fetchBlobs(const QString& fieldName, const QV
         QStringList marks;
         for (qsizetype i = 0; i < chunk.size(); ++i)
             marks << QStringLiteral("?");
-        const ResultTable t = m_data.selectRows(
-            QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
-                .arg(m_keyField, fieldName, m_blobTable, marks.join(QLatin1Char(','))),
-            chunk, false);
-        for (const QVector<QVariant>& r : t.rows)
-            byKey.insert(r.value(0).toString(), r.value(1));
+        ResultTable t = m_data.selectRows(QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                                              .arg(m_keyField, fieldNames.join(QLatin1Char(',')),
+                                                   m_blobTable, marks.join(QLatin1Char(','))),
+                                          chunk, false);
+        for (QVector<QVariant>& r : t.rows) {
+            const QString k = r.value(0).toString();
+            r.removeFirst();
+            byKey.insert(k, std::move(r));
+        }
     }
-    for (int i = 0; i < keys.size(); ++i)
-        values[i] = byKey.value(keys[i].toString());
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto it = byKey.constFind(keys[i].toString());
+        if (it != byKey.constEnd())
+            values[i] = *it;
+    }
     return values;
 }
 

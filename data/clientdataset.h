@@ -35,7 +35,7 @@ struct FieldDef
     int scale = 0; // digits after the point, for decimals
     bool required = false;
     bool readOnly = false;
-    // Blob columns of an on-demand dataset are read by key the first time they are read.
+    // Left out of the listing: read by key the first time a row's value is read.
     bool onDemand = false;
     // A lookup column shows lookupResultField of the lookupDataSet row whose lookupKeyField
     // equals this row's keyField. It is computed, never stored, never part of a change.
@@ -53,6 +53,9 @@ struct ResultTable
 {
     QVector<FieldDef> fields;
     QVector<QVector<QVariant>> rows;
+    // The rows hold the listed columns only, in order: a long listing does not carry a slot
+    // for every column it left out.
+    bool compact = false;
 };
 
 enum class UpdateKind
@@ -165,11 +168,13 @@ public:
     QVariant value(int col) const;
     QVariant value(int row, int col) const;
     bool isNull(const QString& fieldName) const { return value(fieldName).isNull(); }
-    // Reads an on-demand column of several rows at once (one statement where the provider can);
-    // rows that hold it already keep what they have.
-    void loadOnDemand(int col, const QList<int>& rows);
-    // An unchanged row forgets the column's bytes; the next read fetches them again.
-    void releaseOnDemand(int col, int row);
+    // Reads on-demand columns of several rows at once (one statement where the provider can);
+    // rows that hold them already keep what they have.
+    void loadOnDemand(const QList<int>& cols, const QList<int>& rows);
+    void loadOnDemand(int col, const QList<int>& rows) { loadOnDemand(QList<int>{col}, rows); }
+    // An unchanged row forgets the columns' values; the next read fetches them again.
+    void releaseOnDemand(const QList<int>& cols, int row);
+    void releaseOnDemand(int col, int row) { releaseOnDemand(QList<int>{col}, row); }
     // Needs Edit or Insert state.
     void setValue(const QString& fieldName, const QVariant& v);
     void setValue(int col, const QVariant& v);
@@ -228,6 +233,14 @@ private:
     void moveTo(int row);
     void beginNewRow(bool atEnd);
     QVariant cell(const Row& row, int col) const;
+    // A row as stored, whether it holds every column or only the listed ones.
+    const QVariant& stored(const Row& row, int col) const;
+    const QVariant& storedOriginal(const Row& row, int col) const;
+    bool isLoaded(const Row& row, int col) const;
+    // Gives a row of listed columns a slot for every column, before it is read into or changed;
+    // compact makes it small again once it holds nothing more than the listing.
+    void expand(Row& row) const;
+    void compact(Row& row) const;
     QVariant lookupValue(const Row& row, int col) const;
     void checkEditing() const;
     void setState(State s);
@@ -238,7 +251,8 @@ private:
     QVariantList m_params;
     State m_state = State::Inactive;
     QVector<FieldDef> m_fields;
-    QVector<FieldDef> m_lookups;                 // declared lookup columns, re-added on every open
+    QVector<int> m_listed;       // per column its slot in a compact row, -1 if not listed; or empty
+    QVector<FieldDef> m_lookups; // declared lookup columns, re-added on every open
     std::vector<std::unique_ptr<Row>> m_rows;    // stored rows, in order
     std::vector<std::unique_ptr<Row>> m_deleted; // deleted rows awaiting apply
     QVector<int> m_visible;                      // indexes into m_rows
@@ -270,16 +284,17 @@ public:
     // The usual handler: each kind of change runs its statement through the data module's
     // updateData; a kind without a statement is dropped, and every change counts as applied.
     void setUpdateStatements(const QString& modify, const QString& insert, const QString& remove);
-    // The listing leaves binary blob columns out (those named, or all when none are named);
+    // The listing leaves columns out: those named, or every binary blob when none are named;
     // each is read from table by keyField when a row's value is first read.
-    void setBlobsOnDemand(const QString& table, const QString& keyField,
-                          const QStringList& columns = {});
-    bool blobsOnDemand() const { return !m_blobTable.isEmpty(); }
+    void setColumnsOnDemand(const QString& table, const QString& keyField,
+                            const QStringList& columns = {});
+    bool columnsOnDemand() const { return !m_blobTable.isEmpty(); }
 
     ResultTable fetch(const QString& sql, const QVariantList& params);
     QVariant fetchBlob(const QString& fieldName, const QVariant& key);
-    // The column for each key, in the keys' order; null for a key no row has any more.
-    QVector<QVariant> fetchBlobs(const QString& fieldName, const QVariantList& keys);
+    // The columns for each key, in the keys' order; nulls for a key no row has any more.
+    QVector<QVector<QVariant>> fetchColumns(const QStringList& fieldNames,
+                                            const QVariantList& keys);
     QString keyField() const { return m_keyField; }
     // Runs the handler for one change; a change the handler does not mark applied fails.
     void applyChange(ClientDataSet& source, const DeltaRecord& delta);

@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 TdmData* dmData = nullptr;
 
@@ -345,25 +346,25 @@ void TdmData::startRead()
 // ---------------------------------------------------------------------------------------------
 // Reads
 
-ResultTable TdmData::selectRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
-                                bool freshTransaction, const QStringList& onDemandColumns)
+ResultTable TdmData::selectRows(const QString& sql, const QVariantList& params,
+                                bool columnsOnDemand, bool freshTransaction,
+                                const QStringList& onDemandColumns)
 {
     requireConnection();
     if (freshTransaction)
         startRead();
-    return watched([&] { return listRows(sql, params, blobsOnDemand, onDemandColumns); });
+    return watched([&] { return listRows(sql, params, columnsOnDemand, onDemandColumns); });
 }
 
-ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
+ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bool columnsOnDemand,
                               const QStringList& onDemandColumns)
 {
-
-    // A listing that leaves blobs out is wrapped below; its columns are learnt from a
+    // A listing that leaves columns out is wrapped below; its columns are learnt from a
     // statement that delivers no row, so that the listing runs once, not twice. A statement
     // that cannot stand in a derived table is run as it is.
     QSqlQuery q;
     bool probed = false;
-    if (blobsOnDemand) {
+    if (columnsOnDemand) {
         try {
             SqlStatement probe(QStringLiteral("select first 0 * from (%1) q_").arg(sql));
             probe.bindPositional(params);
@@ -385,17 +386,19 @@ ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bo
         FieldDef f = fieldFromSql(rec.field(i));
         if (f.type == FieldType::Decimal)
             wrap = true;
-        if (blobsOnDemand && f.type == FieldType::Blob &&
-            (onDemandColumns.isEmpty() || onDemandColumns.contains(f.name, Qt::CaseInsensitive))) {
+        if (columnsOnDemand &&
+            (onDemandColumns.isEmpty() ? f.type == FieldType::Blob
+                                       : onDemandColumns.contains(f.name, Qt::CaseInsensitive))) {
             f.onDemand = true;
             wrap = true;
+            table.compact = true;
         }
         table.fields.append(f);
     }
 
-    // Scaled numerics are read as text (the driver goes through a double) and on-demand blobs
-    // are left out of the listing (the driver reads every blob of every fetched row): both by
-    // selecting from the statement as a derived table.
+    // Scaled numerics are read as text (the driver goes through a double) and on-demand columns
+    // are left out of the listing (the driver reads every blob of every fetched row; the engine
+    // sorts only what is selected): both by selecting from the statement as a derived table.
     QVector<int> source(table.fields.size(), -1);
     if (wrap) {
         QStringList cols;
@@ -430,9 +433,11 @@ ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bo
         }
     }
 
+    const int listed =
+        int(std::count_if(source.begin(), source.end(), [](int s) { return s >= 0; }));
     while (q.next()) {
-        QVector<QVariant> row(table.fields.size());
-        for (int i = 0; i < table.fields.size(); ++i) {
+        QVector<QVariant> row(table.compact ? listed : table.fields.size());
+        for (int i = 0, slot = 0; i < table.fields.size(); ++i) {
             if (source[i] < 0)
                 continue;
             QVariant v = q.value(source[i]);
@@ -440,7 +445,7 @@ ResultTable TdmData::listRows(const QString& sql, const QVariantList& params, bo
                 v = QVariant();
             else if (table.fields[i].type == FieldType::Decimal)
                 v = v.toString().trimmed();
-            row[i] = v;
+            row[table.compact ? slot++ : i] = v;
         }
         table.rows.append(row);
     }

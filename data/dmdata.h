@@ -100,9 +100,9 @@ public:
     void SetColumnCaptionByName(DataGrid* grid, const QString& colName, const QString& caption);
 
     // Used by providers.
-    // blobsOnDemand leaves the binary blob columns out of the listing: those in onDemandColumns,
-    // or all when it is empty.
-    ResultTable selectRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
+    // columnsOnDemand leaves columns out of the listing: those in onDemandColumns, or every
+    // binary blob when it is empty. The rows then hold the listed columns only (compact).
+    ResultTable selectRows(const QString& sql, const QVariantList& params, bool columnsOnDemand,
                            bool freshTransaction = false, const QStringList& onDemandColumns = {});
     QVariant selectBlob(const QString& table, const QString& keyField, const QString& field,
                         const QVariant& key);
@@ -117,7 +117,7 @@ Q_SIGNALS:
 
 private:
     TdmData(const DatabaseLocation& location, bool primary, QObject* parent);
-    ResultTable listRows(const QString& sql, const QVariantList& params, bool blobsOnDemand,
+    ResultTable listRows(const QString& sql, const QVariantList& params, bool columnsOnDemand,
                          const QStringList& onDemandColumns);
     // Throws unless connected; after a lost connection, connects again first.
     void requireConnection();

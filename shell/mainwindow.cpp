@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "patientrecordwindow.h"
 #include "programfolders.h"
+#include "standardicons.h"
 #include "syssetting.h"
 #include "texts.h"
 #include "udevmonitor.h"
@@ -55,7 +56,7 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
                                     QStyle::StandardPixmap icon) {
         b = new QPushButton(caption, RzPanel1);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(standardIcon(icon));
         b->setMinimumHeight(34);
         b->setFocusPolicy(Qt::TabFocus);
         bar->addWidget(b);
@@ -80,12 +81,12 @@ TfrmMain::TfrmMain(TdmData& data, MainWindowFactories windows, QWidget* parent)
     helpLayout->setContentsMargins(0, 0, 0, 0);
     bbHelp = new QPushButton(QStringLiteral("帮助信息"), RzPanel2);
     bbHelp->setObjectName(QStringLiteral("bbHelp"));
-    bbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    bbHelp->setIcon(standardIcon(QStyle::SP_DialogHelpButton));
     bbHelp->setMinimumHeight(34);
     helpLayout->addWidget(bbHelp);
     bbAbout = new QPushButton(QStringLiteral("关于"), RzPanel2);
     bbAbout->setObjectName(QStringLiteral("bbAbout"));
-    bbAbout->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    bbAbout->setIcon(standardIcon(QStyle::SP_MessageBoxInformation));
     bbAbout->setMinimumHeight(34);
     helpLayout->addWidget(bbAbout);
     bar->addWidget(RzPanel2);

@@ -546,6 +546,44 @@ private slots:
         QCOMPARE(listed, keys);
     }
 
+    // The listing judges each thumbnail by its first and last bytes without carrying it.
+    void listingJudgesThumbnails_data()
+    {
+        QTest::addColumn<QByteArray>("thumbnail");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<int>("showable");
+        const QByteArray jpeg = MakeThumbnail(pattern(64, 48));
+        QByteArray endInside = jpeg;
+        endInside.insert(endInside.size() / 2, QByteArray("\xFF\xD9", 2));
+        endInside.chop(2);
+        QImage bmp(8, 8, QImage::Format_RGB888);
+        bmp.fill(Qt::green);
+        QTest::newRow("jpeg") << jpeg << ".jpg" << 1;
+        QTest::newRow("jpeg, extension in capitals") << jpeg << " .JPG " << 1;
+        QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() - 1) << ".jpg" << 0;
+        QTest::newRow("end marker only inside") << endInside << ".jpg" << 0;
+        QTest::newRow("no start marker") << jpeg.mid(1) << ".jpg" << 0;
+        QTest::newRow("too short") << QByteArray("\xFF\xD8\xD9", 3) << ".jpg" << 0;
+        QTest::newRow("bitmap") << codec::encodeBmp(bmp) << ".bmp" << 1;
+        QTest::newRow("jpeg bytes called bitmap") << jpeg << ".bmp" << 0;
+        QTest::newRow("bitmap called jpeg") << codec::encodeBmp(bmp) << ".jpg" << 0;
+        QTest::newRow("other kind") << jpeg << ".png" << 0;
+        QTest::newRow("empty") << QByteArray() << ".jpg" << 1;
+    }
+    void listingJudgesThumbnails()
+    {
+        QFETCH(QByteArray, thumbnail);
+        QFETCH(QString, ext);
+        QFETCH(int, showable);
+        QVERIFY(m_dm->ExcSQL("insert into t_tooth (FInterID, FPatientID, FSmallImage, "
+                             "FSmallFileExt) values (1, 1, ?, ?)",
+                             {thumbnail, ext}));
+        m_records->listPictures(1, 0, 0);
+        QCOMPARE(m_images->recordCount(), 1);
+        QCOMPARE(m_images->value(QLatin1String(PictureRecords::kThumbnailShowable)).toInt(),
+                 showable);
+    }
+
     // The marks: each tooth with pictures once, unassigned pictures (no tooth) none.
     void teethWithPictures()
     {

@@ -568,7 +568,7 @@ private slots:
         auto t = std::make_unique<Table>("update t_tooth set FMemo=:FMemo, FBigImage=:FBigImage "
                                          "where FInterID=:FInterID",
                                          QString(), QString());
-        t->provider.setBlobsOnDemand("t_tooth", "FInterID");
+        t->provider.setColumnsOnDemand("t_tooth", "FInterID");
         m_dm->GetDataset(t->ds, "select * from t_tooth where FPatientID=? order by FInterID desc",
                          {7});
         QCOMPARE(t->ds.recordCount(), 3);
@@ -600,7 +600,7 @@ private slots:
         auto t = std::make_unique<Table>("update t_tooth set FSmallImage=:FSmallImage "
                                          "where FInterID=:FInterID",
                                          QString(), QString());
-        t->provider.setBlobsOnDemand("t_tooth", "FInterID");
+        t->provider.setColumnsOnDemand("t_tooth", "FInterID");
         m_dm->GetDataset(t->ds, "select * from t_tooth where FPatientID=? order by FInterID desc",
                          {7});
         const int col = t->ds.fieldIndex("FSMALLIMAGE");
@@ -621,6 +621,64 @@ private slots:
         QVERIFY(m_dm->ApplyUpdateCDSToDB({&t->ds}));
         QCOMPARE(m_dm->GetScular("select FSmallImage from t_tooth where FInterID=2").toByteArray(),
                  bytes(10, 5));
+    }
+
+    // Named columns of any type can be left out of a listing: the rows carry only the listed
+    // ones, the rest are read for the rows asked for, in one statement, or on first read.
+    // A row that is changed or deleted keeps what it never read as it is stored.
+    void namedColumnsOnDemand()
+    {
+        const QDate day(2026, 3, 4);
+        for (int k = 1; k <= 4; ++k) {
+            QVERIFY(m_dm->ExcSQL(
+                "insert into t_tooth (FInterID, FPatientID, FToothIndex, FDate, "
+                "FMemo, FSmallImage, FFileExt) values (?, 7, ?, ?, ?, ?, '.jpg')",
+                {k, 10 + k, day.addDays(k), QString("备注%1").arg(k), bytes(100 + k, char(k))}));
+        }
+        auto t = std::make_unique<Table>(
+            "update t_tooth set FPatientID=:FPatientID, FToothIndex=:FToothIndex, FDate=:FDate, "
+            "FMemo=:FMemo, FSmallImage=:FSmallImage, FFileExt=:FFileExt where FInterID=:FInterID",
+            QString(), "delete from t_tooth where FInterID=:FInterID");
+        t->provider.setColumnsOnDemand("t_tooth", "FInterID",
+                                       {"FPatientID", "FDate", "FMemo", "FSmallImage", "FFileExt"});
+        m_dm->GetDataset(t->ds, "select * from t_tooth where FPatientID=? order by FInterID desc",
+                         {7});
+        ClientDataSet& ds = t->ds;
+        QCOMPARE(ds.recordCount(), 4);
+        for (const char* name : {"FDATE", "FMEMO", "FSMALLIMAGE", "FFILEEXT"})
+            QVERIFY2(ds.field(ds.fieldIndex(name)).onDemand, name);
+        QVERIFY(!ds.field(ds.fieldIndex("FTOOTHINDEX")).onDemand);
+        QCOMPARE(ds.value(1, ds.fieldIndex("FTOOTHINDEX")).toInt(), 13);
+
+        const int memo = ds.fieldIndex("FMEMO"), date = ds.fieldIndex("FDATE");
+        ds.loadOnDemand({memo, date}, {0, 2});
+        QVERIFY(m_dm->ExcSQL("update t_tooth set FMemo='later', FDate=null"));
+        QCOMPARE(ds.value(0, memo).toString(), QString("备注4")); // read with the rows asked for
+        QCOMPARE(ds.value(2, date).toDate(), day.addDays(2));
+        QCOMPARE(ds.value(1, memo).toString(), QString("later")); // read on its first use
+        ds.releaseOnDemand({memo, date}, 0);
+        QCOMPARE(ds.value(0, memo).toString(), QString("later"));
+
+        ds.setFilter("FINTERID", 2);
+        QCOMPARE(ds.recordCount(), 1);
+        ds.clearFilter();
+        QVERIFY(m_dm->ExcSQL("update t_tooth set FMemo='stored', FDate=? where FInterID in (1, 2)",
+                             {day}));
+        ds.setRecNo(3); // key 1, nothing of it read yet
+        ds.edit();
+        ds.setValue("FTOOTHINDEX", 21);
+        ds.post();
+        ds.setRecNo(2); // key 2
+        ds.deleteRecord();
+        QVERIFY(m_dm->ApplyUpdateCDSToDB({&ds}));
+        const ResultTable stored = m_dm->selectRows(
+            "select FToothIndex, FMemo, FDate, FSmallImage, FFileExt, FPatientID from t_tooth "
+            "where FInterID=1",
+            {}, false);
+        QCOMPARE(stored.rows.size(), 1);
+        QCOMPARE(stored.rows[0], (QVector<QVariant>{21, QString("stored"), day, bytes(101, 1),
+                                                    QString(".jpg"), 7}));
+        QCOMPARE(m_dm->GetScular("select count(*) from t_tooth").toInt(), 3);
     }
 
     void missingDatabaseIsReported()

@@ -331,7 +331,50 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
     }
 }
 
-const char* const PictureRecords::kThumbnailShowable = "FSmallShowable";
+namespace {
+
+// 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0;
+// the same rule as thumbnailShowable, without carrying the thumbnails.
+const char kShowableExpression[] =
+    "case when FSmallImage is null or octet_length(FSmallImage) = 0 then 1 "
+    "when lower(trim(FSmallFileExt)) = '.jpg' and octet_length(FSmallImage) >= 4 then "
+    "iif(position(x'FFD8' in FSmallImage) = 1 and position(x'FFD9', FSmallImage, "
+    "octet_length(FSmallImage) - 1) = octet_length(FSmallImage) - 1, 1, 0) "
+    "when lower(trim(FSmallFileExt)) = '.bmp' and octet_length(FSmallImage) >= 54 then "
+    "iif(position(x'424D' in FSmallImage) = 1, 1, 0) "
+    "else 0 end";
+
+} // namespace
+
+bool PictureRecords::thumbnailShowable(const QByteArray& bytes, const QString& extension)
+{
+    if (bytes.isEmpty())
+        return true;
+    // The engine's trim takes blanks only.
+    QString ext = extension;
+    while (ext.startsWith(QLatin1Char(' ')))
+        ext.remove(0, 1);
+    while (ext.endsWith(QLatin1Char(' ')))
+        ext.chop(1);
+    ext = ext.toLower();
+    if (ext == QLatin1String(".jpg"))
+        return bytes.size() >= 4 && bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9");
+    if (ext == QLatin1String(".bmp"))
+        return bytes.size() >= 54 && bytes.startsWith("BM");
+    return false;
+}
+
+QList<int> PictureRecords::unshowableThumbnails(int patientId)
+{
+    const ResultTable rows = m_data.selectRows(
+        QStringLiteral("select FInterID from t_tooth where FPatientID=? and (%1) = 0")
+            .arg(QLatin1String(kShowableExpression)),
+        {patientId}, false);
+    QList<int> keys;
+    for (const QVector<QVariant>& row : rows.rows)
+        keys << row.value(0).toInt();
+    return keys;
+}
 
 QStringList PictureRecords::onDemandColumns()
 {
@@ -341,25 +384,9 @@ QStringList PictureRecords::onDemandColumns()
             QStringLiteral("FFileExt"),   QStringLiteral("FSmallFileExt")};
 }
 
-namespace {
-
-// 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0:
-// the listing judges the thumbnails without carrying them.
-const char kShowableColumn[] =
-    "case when FSmallImage is null or octet_length(FSmallImage) = 0 then 1 "
-    "when lower(trim(FSmallFileExt)) = '.jpg' and octet_length(FSmallImage) >= 4 then "
-    "iif(position(x'FFD8' in FSmallImage) = 1 and position(x'FFD9', FSmallImage, "
-    "octet_length(FSmallImage) - 1) = octet_length(FSmallImage) - 1, 1, 0) "
-    "when lower(trim(FSmallFileExt)) = '.bmp' and octet_length(FSmallImage) >= 54 then "
-    "iif(position(x'424D' in FSmallImage) = 1, 1, 0) "
-    "else 0 end as FSmallShowable";
-
-} // namespace
-
 QString PictureRecords::listingSql(int position, int tooth, bool byDate)
 {
-    const QString base = QStringLiteral("select t_tooth.*, %1 from t_tooth where  FPatientID=? ")
-                             .arg(QLatin1String(kShowableColumn));
+    const QString base = QStringLiteral("select t_tooth.* from t_tooth where  FPatientID=? ");
     const QString tail =
         byDate ? QStringLiteral(" order by FDate") : QStringLiteral(" order by FInterID desc");
     if (position != 0)

@@ -121,9 +121,11 @@ public:
                !m_images.isFiltered();
     }
     QList<int> listedTeeth(int patientId) const;
-    // The listing's column that says whether a row's thumbnail can be shown (1) or is left out
-    // (0), judged from its first and last bytes.
-    static const char* const kThumbnailShowable;
+    // Whether a thumbnail can be shown or is left out, judged from its first and last bytes.
+    static bool thumbnailShowable(const QByteArray& bytes, const QString& extension);
+    // The patient's pictures whose thumbnails are left out, judged by the same rule without
+    // reading them here.
+    QList<int> unshowableThumbnails(int patientId);
     // Empty when there is no such patient.
     QString patientName(int patientId);
 

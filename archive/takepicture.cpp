@@ -646,17 +646,50 @@ void TfrmTakePicture::LoadThumbnails(int columns)
     m_slots.clear();
     m_marksToKeep = std::exchange(m_nextMarks, {});
     const int keyCol = cdsImage->fieldIndex(QStringLiteral("FInterID"));
-    const int showableCol = cdsImage->fieldIndex(QLatin1String(PictureRecords::kThumbnailShowable));
     m_slots.reserve(size_t(cdsImage->recordCount()));
-    for (int r = 0; r < cdsImage->recordCount(); ++r) {
-        // A thumbnail that cannot be shown is left out; the listing judged it by its first
-        // and last bytes. The bytes are read when the frame first comes into view.
-        if (showableCol >= 0 && cdsImage->value(r, showableCol).toInt() == 0)
-            continue;
-        m_slots.push_back({r, cdsImage->value(r, keyCol).toInt(), nullptr});
-    }
+    // Whether a thumbnail can be shown is judged when its bytes are read, as it comes into
+    // view, or for all at once when an operation takes every shown picture.
+    for (int r = 0; r < cdsImage->recordCount(); ++r)
+        m_slots.push_back({r, cdsImage->value(r, keyCol).toInt(), nullptr, false});
     m_grid.setCount(int(m_slots.size()));
     ArrangeThumbnails(columns);
+}
+
+bool TfrmTakePicture::leaveOutUnshowable(const QSet<int>& keys)
+{
+    bool dropped = false;
+    for (size_t i = m_slots.size(); i-- > 0;) {
+        ThumbnailSlot& slot = m_slots[i];
+        if (slot.judged || !keys.contains(slot.key))
+            continue;
+        delete slot.frame;
+        m_slots.erase(m_slots.begin() + std::ptrdiff_t(i));
+        dropped = true;
+    }
+    if (!dropped)
+        return false;
+    m_grid.setCount(int(m_slots.size()));
+    m_thumbnailArea->resize(m_grid.areaSize());
+    FObjectList.clear();
+    for (int i = 0; i < int(m_slots.size()); ++i) {
+        if (TFrameImage* f = m_slots[i].frame) {
+            f->move(m_grid.slotPosition(i));
+            FObjectList.push_back(f);
+        }
+    }
+    return true;
+}
+
+void TfrmTakePicture::judgeAllThumbnails()
+{
+    if (std::all_of(m_slots.begin(), m_slots.end(),
+                    [](const ThumbnailSlot& s) { return s.judged; }))
+        return;
+    const QList<int> unshowable = m_records->unshowableThumbnails(CurrentPatientID);
+    leaveOutUnshowable(QSet<int>(unshowable.cbegin(), unshowable.cend()));
+    for (ThumbnailSlot& slot : m_slots)
+        slot.judged = true;
+    realizeVisibleThumbnails();
 }
 
 void TfrmTakePicture::ArrangeThumbnails(int columns)
@@ -672,6 +705,21 @@ void TfrmTakePicture::ArrangeThumbnails(int columns)
 }
 
 void TfrmTakePicture::realizeVisibleThumbnails()
+{
+    // Resizing the area after a thumbnail is left out moves the scroll bar, which asks again.
+    if (m_realizing) {
+        m_realizeAgain = true;
+        return;
+    }
+    m_realizing = true;
+    const auto done = qScopeGuard([this] { m_realizing = false; });
+    do {
+        m_realizeAgain = false;
+        realizeVisibleThumbnailsOnce();
+    } while (m_realizeAgain);
+}
+
+void TfrmTakePicture::realizeVisibleThumbnailsOnce()
 {
     // Frames are built for the rows in view and one more on each side; the rest wait until
     // they are scrolled to, so that a thousand pictures open as fast as a screenful. Frames
@@ -705,8 +753,28 @@ void TfrmTakePicture::realizeVisibleThumbnails()
         shownCols << cdsImage->fieldIndex(QLatin1String(name));
     cdsImage->loadOnDemand(shownCols, rows);
 
+    // A thumbnail that cannot be shown is left out, judged by its first and last bytes; the
+    // next ones move up into view.
+    QSet<int> unshowable;
     for (int i = range.first; i < range.last; ++i) {
         ThumbnailSlot& slot = m_slots[i];
+        if (slot.judged)
+            continue;
+        if (!PictureRecords::thumbnailShowable(
+                cdsImage->value(slot.row, shownCols[0]).toByteArray(),
+                cdsImage->value(slot.row, shownCols[1]).toString())) {
+            unshowable.insert(slot.key);
+            cdsImage->releaseOnDemand(shownCols, slot.row);
+        }
+    }
+    if (leaveOutUnshowable(unshowable)) {
+        m_realizeAgain = true;
+        return;
+    }
+
+    for (int i = range.first; i < range.last; ++i) {
+        ThumbnailSlot& slot = m_slots[i];
+        slot.judged = true;
         if (slot.frame)
             continue;
         auto* frame = new TFrameImage(m_thumbnailArea);
@@ -715,7 +783,7 @@ void TfrmTakePicture::realizeVisibleThumbnails()
         try {
             frame->ShowThisImage(cdsImage);
         } catch (const std::exception&) {
-            frame->SetImageMemo(cdsImage); // the listing promised a picture; keep the caption
+            frame->SetImageMemo(cdsImage); // judged a picture by its bytes; keep the caption
             frame->FImageInterID = slot.key;
         }
         // The frame holds the decoded picture and its caption; the row need not keep them.
@@ -848,8 +916,9 @@ QList<int> TfrmTakePicture::selectedKeys() const
     return keys;
 }
 
-QList<int> TfrmTakePicture::shownKeys() const
+QList<int> TfrmTakePicture::shownKeys()
 {
+    judgeAllThumbnails();
     QList<int> keys;
     for (const ThumbnailSlot& slot : m_slots)
         keys << slot.key;

@@ -107,7 +107,9 @@ public:
     // Thumbnail frames built so far, in display order: those in view and any scrolled past.
     const std::vector<TFrameImage*>& frames() const { return FObjectList; }
     QList<int> selectedKeys() const;
-    QList<int> shownKeys() const;
+    // Every picture shown or to be shown when scrolled to; thumbnails not judged yet are
+    // judged first.
+    QList<int> shownKeys();
     ChartPanel* toothPanel(int toothNumber) const; // by the number it shows now
     int FToothPanelPosIndex = 0;
     QList<int> FArrayInteger;
@@ -142,6 +144,10 @@ private:
     // Lists the pictures just imported: those of the tooth, or the unassigned ones.
     void showImported(int tooth);
     void realizeVisibleThumbnails();
+    void realizeVisibleThumbnailsOnce();
+    // Drops the slots of keys not judged yet and closes the gaps; true when any went.
+    bool leaveOutUnshowable(const QSet<int>& keys);
+    void judgeAllThumbnails();
     // Screens of thumbnails kept built above and below the view.
     static constexpr int kKeptScreens = 2;
     // Lists the shown patient's pictures again, keeping the panel, the marks, the current row
@@ -156,6 +162,7 @@ private:
         int row;
         int key;
         TFrameImage* frame;
+        bool judged; // whether its thumbnail is known to show
     };
     TdmData& m_data;
     std::vector<ThumbnailSlot> m_slots;
@@ -218,6 +225,8 @@ private:
     ChangeNotices::PictureWatch m_pictureWatch;
     QTimer* m_relistTimer = nullptr; // gathers a burst of notices into one re-list
     int m_commandsRunning = 0;
+    bool m_realizing = false;
+    bool m_realizeAgain = false;
     bool m_relistPending = false;
     QSet<int> m_marksToKeep;            // marked pictures whose frames are not built yet
     QSet<int> m_nextMarks;              // marks the next listing takes over

@@ -35,10 +35,8 @@ const char kPlainListing[] = "select * from t_tooth where  FPatientID=?  order b
 // The archive's own listing: the columns every row keeps, the rest left to the rows in view.
 QByteArray archiveListing()
 {
-    return QStringLiteral(
-               "select q_.FInterID, q_.FPositionIndex, q_.FToothIndex, q_.%1 from (%2) q_")
-        .arg(QLatin1String(PictureRecords::kThumbnailShowable),
-             PictureRecords::listingSql(0, 0, false))
+    return QStringLiteral("select q_.FInterID, q_.FPositionIndex, q_.FToothIndex from (%1) q_")
+        .arg(PictureRecords::listingSql(0, 0, false))
         .toUtf8();
 }
 

@@ -546,8 +546,9 @@ private slots:
         QCOMPARE(listed, keys);
     }
 
-    // The listing judges each thumbnail by its first and last bytes without carrying it.
-    void listingJudgesThumbnails_data()
+    // A thumbnail is judged by its first and last bytes: read, or in the database without
+    // carrying it; both ways alike.
+    void thumbnailsJudged_data()
     {
         QTest::addColumn<QByteArray>("thumbnail");
         QTest::addColumn<QString>("ext");
@@ -570,7 +571,7 @@ private slots:
         QTest::newRow("other kind") << jpeg << ".png" << 0;
         QTest::newRow("empty") << QByteArray() << ".jpg" << 1;
     }
-    void listingJudgesThumbnails()
+    void thumbnailsJudged()
     {
         QFETCH(QByteArray, thumbnail);
         QFETCH(QString, ext);
@@ -578,10 +579,9 @@ private slots:
         QVERIFY(m_dm->ExcSQL("insert into t_tooth (FInterID, FPatientID, FSmallImage, "
                              "FSmallFileExt) values (1, 1, ?, ?)",
                              {thumbnail, ext}));
-        m_records->listPictures(1, 0, 0);
-        QCOMPARE(m_images->recordCount(), 1);
-        QCOMPARE(m_images->value(QLatin1String(PictureRecords::kThumbnailShowable)).toInt(),
-                 showable);
+        QCOMPARE(PictureRecords::thumbnailShowable(thumbnail, ext), bool(showable));
+        QCOMPARE(m_records->unshowableThumbnails(1), showable ? QList<int>{} : QList<int>{1});
+        QVERIFY(m_records->unshowableThumbnails(2).isEmpty());
     }
 
     // The marks: each tooth with pictures once, unassigned pictures (no tooth) none.

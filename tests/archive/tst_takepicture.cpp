@@ -98,8 +98,7 @@ private:
     }
     // Every frame built shows the thumbnail of its own row, and the frames stand in the order
     // of the listing.
-    static void checkFramesShowTheirRows(const TfrmTakePicture& w,
-                                         const QHash<int, QColor>& colours)
+    static void checkFramesShowTheirRows(TfrmTakePicture& w, const QHash<int, QColor>& colours)
     {
         QVERIFY(!w.frames().empty());
         const QList<int> listed = w.shownKeys();
@@ -123,7 +122,7 @@ private:
     {
         return w.findChild<QScrollArea*>("ScrollBoxImage")->verticalScrollBar();
     }
-    static QList<int> shown(const TfrmTakePicture& w) { return w.shownKeys(); }
+    static QList<int> shown(TfrmTakePicture& w) { return w.shownKeys(); }
     static QStringList markedTeeth(const TfrmTakePicture& w)
     {
         QStringList marked;
@@ -252,22 +251,26 @@ private slots:
         QTRY_COMPARE(area->horizontalScrollBar()->maximum() > 0, overhang);
     }
 
-    // Frames are built for the pictures in view; the rest come when scrolled to.
+    // Frames are built for the pictures in view; the rest come when scrolled to. A thumbnail
+    // that cannot be shown is left out, in view (the next takes its place) or far from it.
     void framesBuiltWhenInView()
     {
         const QList<int> keys = store(1, 60);
-        m_dm->ExcSQL("update t_tooth set FSmallImage=? where FInterID=?",
-                     {QByteArray("not a picture"), keys[10]});
+        for (int broken : {keys[10], keys.last()})
+            m_dm->ExcSQL("update t_tooth set FSmallImage=? where FInterID=?",
+                         {QByteArray("not a picture"), broken});
         auto w = open(1);
-        QCOMPARE(w->shownKeys().size(), 59); // the broken thumbnail is left out
+        QCOMPARE(w->frames().front()->FImageInterID, keys[58]);
+        QCOMPARE(w->frames().front()->pos(), QPoint(ThumbnailGrid::kGap, ThumbnailGrid::kGap));
+        QVERIFY(w->frames().size() < size_t(58));
+        QCOMPARE(w->shownKeys().size(), 58);
         QVERIFY(!w->shownKeys().contains(keys[10]));
-        QVERIFY(w->frames().size() < size_t(59));
         auto* bar = w->findChild<QScrollArea*>("ScrollBoxImage")->verticalScrollBar();
         bar->setValue(bar->maximum());
         QCOMPARE(w->frames().back()->FImageInterID, keys.first()); // the oldest, listed last
         m_boxes->answers = {QMessageBox::Yes};
         QTest::mouseClick(w->findChild<QPushButton*>("btnDeleteAll"), Qt::LeftButton);
-        QCOMPARE(m_dm->GetScular("select count(*) from t_tooth").toInt(), 1);
+        QCOMPARE(m_dm->GetScular("select count(*) from t_tooth").toInt(), 2);
     }
 
     // A thumbnail is read when its row comes into view, not with the listing: one changed

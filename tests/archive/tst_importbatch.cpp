@@ -351,6 +351,24 @@ private slots:
         QCOMPARE(rows("FPatientID=1"), 2);
     }
 
+    // A copy further down the batch than the writer's queue reaches is found in the database,
+    // though the rows are written on another connection and this one has a read open from
+    // before the batch, as the archive window leaves it.
+    void duplicateOfAnEarlierFileCommittedMeanwhile()
+    {
+        const QByteArray photo = distinctJpeg(cameraJpeg(), 7);
+        QStringList files{writeFile("one.jpg", photo)};
+        for (int i = 0; i < 3; ++i)
+            files << writeFile(QString("other%1.jpg").arg(i), distinctJpeg(cameraJpeg(), i));
+        files << writeFile("copy of one.jpg", photo);
+        QCOMPARE(rows(), 0);
+        ImportBatch batch(*m_dm, 1);
+        batch.run(files);
+        QCOMPARE(batch.outcomes().last().kind, ImportOutcome::Duplicate);
+        QCOMPARE(batch.outcomes().last().key, batch.outcomes().first().key);
+        QCOMPARE(rows(), 4);
+    }
+
     // Cancel keeps what is stored and stops: the rest is not read, the counter says so.
     void cancelInTheMiddle()
     {

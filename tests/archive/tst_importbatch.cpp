@@ -484,6 +484,25 @@ private slots:
         QCOMPARE(counter(), expected + 1);
     }
 
+    // A write the database refuses is told with the engine's words, leaves nothing behind and
+    // does not stop the files after it.
+    void storeFailureTold()
+    {
+        QVERIFY(m_dm->ExcSQL("create exception e_no_room 'no room for pictures today'"));
+        QVERIFY(m_dm->ExcSQL("create trigger t_tooth_no_room for t_tooth before insert as begin "
+                             "if (new.FPatientID = 1) then exception e_no_room; end"));
+        ImportBatch batch(*m_dm, 1);
+        batch.run({writeFile("a.jpg", distinctJpeg(cameraJpeg(), 1)),
+                   writeFile("b.jpg", distinctJpeg(cameraJpeg(), 2))});
+        QCOMPARE(batch.outcomes().size(), 2);
+        for (const ImportOutcome& o : batch.outcomes()) {
+            QCOMPARE(o.kind, ImportOutcome::StoreFailed);
+            QVERIFY2(o.detail.contains("no room for pictures today"), qPrintable(o.detail));
+        }
+        QCOMPARE(rows(), 0);
+        QCOMPARE(counter(), 1);
+    }
+
     // A batch for a tooth stores each picture already filed under it: there is no moment at
     // which it lies unassigned.
     void toothBatchFilesInTheInsert()

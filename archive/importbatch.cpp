@@ -53,8 +53,9 @@ Prepared prepare(const QString& path, const std::atomic_bool& stop)
 // writer never idles between two and memory holds no more.
 constexpr qsizetype kStoreAhead = 2;
 
-// The batch's writer is its slow side: lowered like the capture window's, it would take longer
-// while the preparers have nothing left to do (measured with the import benchmark).
+// The batch's writer is its slow side and the batch waits on it: lowered like the capture
+// window's, it starves whenever anything else wants the cores (the import benchmark under load
+// took several times as long).
 constexpr PictureStore::Priority kStorePriority = PictureStore::Priority::Normal;
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "imagecodec.h"
 #include "logging.h"
 #include "picturerecords.h"
+#include "picturestore.h"
 #include "texts.h"
 #include "thumbnail.h"
 
@@ -12,6 +13,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -47,13 +49,20 @@ Prepared prepare(const QString& path, const std::atomic_bool& stop)
     return p;
 }
 
+// Pictures handed to the store ahead of their results: one written, one waiting, so that the
+// writer never idles between two and memory holds no more.
+constexpr qsizetype kStoreAhead = 2;
+
+// The batch's writer is its slow side and the batch waits on it: lowered like the capture
+// window's, it starves whenever anything else wants the cores (the import benchmark under load
+// took several times as long).
+constexpr PictureStore::Priority kStorePriority = PictureStore::Priority::Normal;
+
 } // namespace
 
 ImportBatch::ImportBatch(TdmData& data, int patientId, int tooth)
-    : m_data(data), m_patientId(patientId), m_tooth(tooth), m_provider(data)
+    : m_data(data), m_patientId(patientId), m_tooth(tooth)
 {
-    PictureRecords::configureProvider(m_provider);
-    m_images.setProvider(&m_provider);
 }
 
 QStringList ImportBatch::collectFiles(const QStringList& paths)
@@ -91,6 +100,45 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
     m_total = int(files.size());
     // Read once: the batch's own pictures are added as they are stored.
     m_known = PictureRecords::storedThumbnails(m_data, m_patientId);
+    // The rows are written on the store's thread and connection, in the order handed over;
+    // this thread only orchestrates and keeps the window responsive.
+    PictureStore store(m_data.location(), m_data.FLanguageIndex, kStorePriority);
+    // Handed to the store, result not back yet: the outcome to fill in and the bytes that a
+    // later file of the batch is compared with, since this connection cannot see them yet.
+    struct Pending
+    {
+        qsizetype outcome;
+        QByteArray bigImage;
+        QByteArray smallImage;
+    };
+    QHash<quint64, Pending> pending;
+    QObject receiver;
+    QObject::connect(&store, &PictureStore::finished, &receiver,
+                     [&](const PictureStoreResult& result) {
+                         const Pending p = pending.take(result.ticket);
+                         ImportOutcome& outcome = m_outcomes[p.outcome];
+                         if (result.ok()) {
+                             outcome.key = result.key;
+                             m_known.append({result.key, p.smallImage});
+                             return;
+                         }
+                         outcome.kind = ImportOutcome::StoreFailed;
+                         outcome.detail = result.error;
+                         qCWarning(lcArchive).noquote()
+                             << "import not stored:" << QDir::toNativeSeparators(outcome.path)
+                             << "-" << outcome.detail;
+                     });
+    // Runs the event loop (the window's cancel button, the store's results) until done().
+    const auto waitUntil = [&](const std::function<bool()>& done) {
+        if (done())
+            return;
+        QEventLoop loop;
+        QObject::connect(&store, &PictureStore::finished, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        loop.exec();
+    };
     // Shared with the workers, which may outlive this frame when a write throws.
     const auto stop = std::make_shared<std::atomic_bool>(false);
     // The writer is the slower side (every page of a picture goes to the disk synchronously):
@@ -139,24 +187,41 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
             outcome.reason = importRefusalReason(prepared.picture.fault);
             outcome.detail = prepared.picture.error;
         } else {
+            const PreparedPicture& p = prepared.picture;
+            // The same bytes still on their way to the database: their key is needed, and
+            // whether they got there at all.
+            for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+                if (it->smallImage == p.smallImage && it->bigImage == p.bigImage) {
+                    const quint64 ticket = it.key();
+                    waitUntil([&] { return !pending.contains(ticket); });
+                    break;
+                }
+            }
+            bool toStore = false;
             try {
-                const PreparedPicture& p = prepared.picture;
                 if (const int copy =
                         PictureRecords::findStoredCopy(m_data, m_known, p.bigImage, p.smallImage)) {
                     outcome.kind = ImportOutcome::Duplicate;
                     outcome.key = copy;
                 } else {
-                    outcome.key =
-                        PictureRecords::storeNewPicture(m_data, m_images, m_patientId, p.bigImage,
-                                                        p.fileExt, p.smallImage, m_tooth);
-                    outcome.kind = ImportOutcome::Stored;
-                    m_known.append({outcome.key, p.smallImage});
-                    // The dataset would keep every stored picture in memory.
-                    m_images.close();
+                    toStore = true;
                 }
             } catch (const std::exception& e) {
                 outcome.kind = ImportOutcome::StoreFailed;
                 outcome.detail = QString::fromUtf8(e.what());
+            }
+            if (toStore) {
+                // A few pictures queued at most: memory stays bounded however slow the disk.
+                waitUntil([&] { return pending.size() < kStoreAhead; });
+                PictureStoreRequest request;
+                request.patientId = m_patientId;
+                request.bigImage = p.bigImage;
+                request.fileExt = p.fileExt;
+                request.smallImage = p.smallImage;
+                request.tooth = m_tooth;
+                outcome.kind = ImportOutcome::Stored; // until the store says otherwise
+                pending.insert(store.store(std::move(request)),
+                               {m_outcomes.size(), p.bigImage, p.smallImage});
             }
         }
         switch (outcome.kind) {
@@ -181,6 +246,8 @@ void ImportBatch::run(const QStringList& files, const Progress& progress)
     }
     // Work still in flight after a cancel is thrown away, but waited for: it reads the files.
     *stop = true;
+    // What the store has taken is stored and counted, cancelled or not.
+    waitUntil([&] { return pending.isEmpty(); });
     for (QFuture<Prepared>& f : inFlight)
         f.waitForFinished();
     if (progress && !m_cancelled)

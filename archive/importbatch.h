@@ -1,7 +1,6 @@
 #pragma once
 
-#include "clientdataset.h"
-
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,9 +27,10 @@ struct ImportOutcome
 };
 
 // Imports many picture files for one patient: the files are read, decoded, turned upright and
-// thumbnailed on all cores, a few ahead of the writer, while the rows are written one by one in
-// the order of the files, each in its own retried transaction (whole or not at all). Memory
-// stays bounded by the few files in flight, however many there are.
+// thumbnailed on all cores, a few ahead of the writer, while a PictureStore writes the rows on
+// its own thread and connection one by one in the order of the files, each in its own retried
+// transaction (whole or not at all). Memory stays bounded by the few files in flight, however
+// many there are.
 class ImportBatch
 {
 public:
@@ -42,7 +42,8 @@ public:
     static QStringList collectFiles(const QStringList& paths);
 
     // Asked before each file with the number done so far, and once at the end; false stops
-    // the batch there: what is stored stays, the rest is not touched.
+    // the batch there: what is stored or already handed to the writer stays, the rest is not
+    // touched.
     using Progress = std::function<bool(int done, int total)>;
     void run(const QStringList& files, const Progress& progress = {});
 
@@ -60,8 +61,6 @@ private:
     TdmData& m_data;
     int m_patientId;
     int m_tooth;
-    ClientDataSet m_images;
-    DataSetProvider m_provider;
     QList<ImportOutcome> m_outcomes;
     QList<std::pair<int, QByteArray>> m_known; // the patient's pictures: key and thumbnail
     int m_total = 0;

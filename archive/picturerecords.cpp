@@ -204,11 +204,12 @@ int PictureRecords::findStoredCopy(TdmData& data,
                                    const QByteArray& bigImage, const QByteArray& smallImage)
 {
     // The same bytes always make the same thumbnail: only pictures whose thumbnail is this one
-    // are read whole (the thumbnails are small, the pictures are not).
+    // are read whole (the thumbnails are small, the pictures are not). In a fresh read: the copy
+    // may have been committed through another connection (the picture store's) since this
+    // connection's read began.
     for (const auto& [key, thumbnail] : thumbnails) {
         if (thumbnail == smallImage &&
-            data.selectBlob(QStringLiteral("t_tooth"), QStringLiteral("FInterID"),
-                            QStringLiteral("FBigImage"), key)
+            data.GetScular(QStringLiteral("select FBigImage from t_tooth where FInterID=?"), {key})
                     .toByteArray() == bigImage)
             return key;
     }

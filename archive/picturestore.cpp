@@ -48,7 +48,8 @@ struct PictureStore::Worker
     }
 };
 
-PictureStore::PictureStore(const DatabaseLocation& location, int languageIndex, QObject* parent)
+PictureStore::PictureStore(const DatabaseLocation& location, int languageIndex, Priority priority,
+                           QObject* parent)
     : QObject(parent), m_worker(std::make_unique<Worker>())
 {
     m_worker->location = location;
@@ -60,8 +61,9 @@ PictureStore::PictureStore(const DatabaseLocation& location, int languageIndex, 
     // Connected before the first picture arrives, so that it does not wait for that.
     QMetaObject::invokeMethod(
         m_context,
-        [this] {
-            giveWay();
+        [this, priority] {
+            if (priority == Priority::GiveWay)
+                giveWay();
             m_worker->open();
         },
         Qt::QueuedConnection);

@@ -47,8 +47,14 @@ class PictureStore : public QObject
 {
     Q_OBJECT
 public:
+    enum class Priority
+    {
+        GiveWay, // below the interface and the live video: the capture window's
+        Normal   // the writer is the slow side of a batch: it keeps its share
+    };
     // languageIndex: the language of the connection's own messages.
-    PictureStore(const DatabaseLocation& location, int languageIndex, QObject* parent = nullptr);
+    PictureStore(const DatabaseLocation& location, int languageIndex,
+                 Priority priority = Priority::GiveWay, QObject* parent = nullptr);
     // Waits for the requests already taken; results not delivered by then are logged.
     ~PictureStore() override;
 

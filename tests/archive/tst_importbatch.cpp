@@ -11,15 +11,19 @@
 #include "thumbnail.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QMutex>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWaitCondition>
 #include <memory>
 #include <turbojpeg.h>
 
@@ -78,6 +82,56 @@ QByteArray cmykJpeg(int w, int h, QColor colour)
     tjDestroy(tj);
     return jpeg;
 }
+
+// Holds the lock of the picture counter's row on a connection of its own, on a thread of its
+// own, until released (or a bound passes): every picture write waits for it meanwhile.
+class CounterLock
+{
+public:
+    explicit CounterLock(const DatabaseLocation& location)
+    {
+        m_thread.reset(QThread::create([this, location] {
+            TdmData data(location, TdmData::WorkerConnection{});
+            data.TransactionBegin();
+            data.ExcSQL_NoInternalTrans("update t_maxID set FMaxID=FMaxID where FKey='ToothID'");
+            QMutexLocker lock(&m_mutex);
+            m_held = true;
+            m_changed.wakeAll();
+            const QDeadlineTimer bound(10000);
+            while (!m_releaseAsked && m_changed.wait(&m_mutex, bound)) {
+            }
+            data.TransactionRollBack();
+            m_held = false;
+        }));
+        m_thread->start();
+        QMutexLocker lock(&m_mutex);
+        while (!m_held)
+            m_changed.wait(&m_mutex);
+    }
+    ~CounterLock()
+    {
+        release();
+        m_thread->wait();
+    }
+    bool held()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_held;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_releaseAsked = true;
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    bool m_held = false;
+    bool m_releaseAsked = false;
+    std::unique_ptr<QThread> m_thread;
+};
 
 class Dialogs : public PictureDialogs
 {
@@ -351,6 +405,24 @@ private slots:
         QCOMPARE(rows("FPatientID=1"), 2);
     }
 
+    // A copy further down the batch than the writer's queue reaches is found in the database,
+    // though the rows are written on another connection and this one has a read open from
+    // before the batch, as the archive window leaves it.
+    void duplicateOfAnEarlierFileCommittedMeanwhile()
+    {
+        const QByteArray photo = distinctJpeg(cameraJpeg(), 7);
+        QStringList files{writeFile("one.jpg", photo)};
+        for (int i = 0; i < 3; ++i)
+            files << writeFile(QString("other%1.jpg").arg(i), distinctJpeg(cameraJpeg(), i));
+        files << writeFile("copy of one.jpg", photo);
+        QCOMPARE(rows(), 0);
+        ImportBatch batch(*m_dm, 1);
+        batch.run(files);
+        QCOMPARE(batch.outcomes().last().kind, ImportOutcome::Duplicate);
+        QCOMPARE(batch.outcomes().last().key, batch.outcomes().first().key);
+        QCOMPARE(rows(), 4);
+    }
+
     // Cancel keeps what is stored and stops: the rest is not read, the counter says so.
     void cancelInTheMiddle()
     {
@@ -371,6 +443,64 @@ private slots:
         setLanguage(2);
         QCOMPARE(batch.summary(2), QString("3 of 6 files stored.\nImport cancelled; 3 files were "
                                            "not imported."));
+    }
+
+    // The rows are written on a connection and thread of their own: while the first write
+    // waits for a lock on the counter, this thread goes on to the next files. A cancel then
+    // keeps exactly the files already handed to the writer, and nothing after them.
+    void writesLeaveTheInterfaceFree_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("cancel while writes wait") << true << 2;
+        QTest::newRow("to the end") << false << 5;
+    }
+    void writesLeaveTheInterfaceFree()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(int, expected);
+        QStringList files;
+        for (int i = 0; i < 5; ++i)
+            files << writeFile(QString("p%1.jpg").arg(i), distinctJpeg(cameraJpeg(), i));
+        CounterLock counterLock(m_dm->location());
+        QList<bool> lockedWhenAsked;
+        ImportBatch batch(*m_dm, 1);
+        batch.run(files, [&](int done, int) {
+            if (done > 2)
+                return true;
+            lockedWhenAsked << counterLock.held();
+            if (done < 2)
+                return true;
+            counterLock.release();
+            return !cancel;
+        });
+        QCOMPARE(lockedWhenAsked, (QList<bool>{true, true, true}));
+        QCOMPARE(batch.cancelled(), cancel);
+        QCOMPARE(batch.outcomes().size(), expected);
+        QCOMPARE(batch.storedCount(), expected);
+        for (int i = 0; i < expected; ++i)
+            QCOMPARE(batch.outcomes()[i].key, i + 1);
+        QCOMPARE(rows(), expected);
+        QCOMPARE(counter(), expected + 1);
+    }
+
+    // A write the database refuses is told with the engine's words, leaves nothing behind and
+    // does not stop the files after it.
+    void storeFailureTold()
+    {
+        QVERIFY(m_dm->ExcSQL("create exception e_no_room 'no room for pictures today'"));
+        QVERIFY(m_dm->ExcSQL("create trigger t_tooth_no_room for t_tooth before insert as begin "
+                             "if (new.FPatientID = 1) then exception e_no_room; end"));
+        ImportBatch batch(*m_dm, 1);
+        batch.run({writeFile("a.jpg", distinctJpeg(cameraJpeg(), 1)),
+                   writeFile("b.jpg", distinctJpeg(cameraJpeg(), 2))});
+        QCOMPARE(batch.outcomes().size(), 2);
+        for (const ImportOutcome& o : batch.outcomes()) {
+            QCOMPARE(o.kind, ImportOutcome::StoreFailed);
+            QVERIFY2(o.detail.contains("no room for pictures today"), qPrintable(o.detail));
+        }
+        QCOMPARE(rows(), 0);
+        QCOMPARE(counter(), 1);
     }
 
     // A batch for a tooth stores each picture already filed under it: there is no moment at

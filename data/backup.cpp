@@ -34,8 +34,10 @@
 #include <fcntl.h>
 #include <ibase.h>
 #include <openssl/evp.h>
+#define XXH_INLINE_ALL
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace {
 
@@ -49,47 +51,108 @@ const struct
     {"T_PATIENT", "FPICTURE"},
 };
 
-// SHA-256 through libcrypto, which uses the processor's SHA instructions: several times
-// faster than QCryptographicHash over a database's worth of pictures.
-class Sha256
+// The checksums of backups and of their pictures. Backups now record XXH3-128, written with
+// its name in front; a record without a name is from before and holds SHA-256, which a restore
+// of that backup still checks with. Neither guards against someone who forges a backup: they
+// find damage, and XXH3 finds it many times faster than SHA-256 can hash.
+enum class HashKind
+{
+    Sha256,
+    Xxh128
+};
+constexpr HashKind kRecordedHash = HashKind::Xxh128;
+const char kXxh128Name[] = "xxh128:";
+
+HashKind hashKindOf(const QString& recorded)
+{
+    return recorded.startsWith(QLatin1String(kXxh128Name)) ? HashKind::Xxh128 : HashKind::Sha256;
+}
+
+// A recorded checksum with the name of its kind.
+QString checksumText(const QString& recorded)
+{
+    return hashKindOf(recorded) == HashKind::Sha256 && !recorded.isEmpty()
+               ? QStringLiteral("sha256:") + recorded
+               : recorded;
+}
+
+class Digest
 {
 public:
-    Sha256() : m_ctx(EVP_MD_CTX_new())
+    explicit Digest(HashKind kind) : m_kind(kind)
     {
-        if (!m_ctx || !EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr))
+        if (kind == HashKind::Xxh128) {
+            m_xxh = XXH3_createState();
+            if (!m_xxh || XXH3_128bits_reset(m_xxh) != XXH_OK)
+                throw BackupError(QStringLiteral("XXH3 is not available"));
+            return;
+        }
+        // libcrypto uses the processor's SHA instructions.
+        m_sha = EVP_MD_CTX_new();
+        if (!m_sha || !EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr))
             throw BackupError(QStringLiteral("SHA-256 is not available"));
     }
-    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
+    ~Digest()
+    {
+        XXH3_freeState(m_xxh);
+        EVP_MD_CTX_free(m_sha);
+    }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
 
-    void addData(QByteArrayView bytes) { EVP_DigestUpdate(m_ctx, bytes.data(), bytes.size()); }
+    HashKind kind() const { return m_kind; }
+    void addData(QByteArrayView bytes)
+    {
+        if (m_xxh)
+            XXH3_128bits_update(m_xxh, bytes.data(), size_t(bytes.size()));
+        else
+            EVP_DigestUpdate(m_sha, bytes.data(), size_t(bytes.size()));
+    }
     QString hex()
     {
+        if (m_xxh) {
+            XXH128_canonical_t canonical;
+            XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_xxh));
+            return QLatin1String(kXxh128Name) +
+                   QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(canonical.digest),
+                                                  int(sizeof canonical.digest))
+                                           .toHex());
+        }
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
-        EVP_DigestFinal_ex(m_ctx, digest, &size);
+        EVP_DigestFinal_ex(m_sha, digest, &size);
         return QString::fromLatin1(
             QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
     }
 
 private:
-    EVP_MD_CTX* m_ctx;
+    HashKind m_kind;
+    XXH3_state_t* m_xxh = nullptr;
+    EVP_MD_CTX* m_sha = nullptr;
 };
 
-// The same SHA-256, taken on a thread of its own while the caller goes on fetching: reading the
-// pictures and hashing them then share two cores instead of taking turns on one.
-class BackgroundSha256
+// SHA-256 is slower than reading the pictures: it is taken on a thread of its own while the
+// caller goes on fetching, so that both share two cores instead of taking turns on one. XXH3
+// keeps up with the reading and is taken in place.
+class BackgroundDigest
 {
 public:
-    BackgroundSha256() : m_worker([this] { work(); }) {}
-    ~BackgroundSha256() { finish(); }
-    BackgroundSha256(const BackgroundSha256&) = delete;
-    BackgroundSha256& operator=(const BackgroundSha256&) = delete;
+    explicit BackgroundDigest(HashKind kind) : m_hash(kind)
+    {
+        if (kind == HashKind::Sha256)
+            m_worker = std::thread([this] { work(); });
+    }
+    ~BackgroundDigest() { finish(); }
+    BackgroundDigest(const BackgroundDigest&) = delete;
+    BackgroundDigest& operator=(const BackgroundDigest&) = delete;
 
     // Shares the bytes (no copy); waits while too much is queued, so memory stays bounded.
     void addData(const QByteArray& bytes)
     {
+        if (!m_worker.joinable()) {
+            m_hash.addData(bytes);
+            return;
+        }
         std::unique_lock lock(m_mutex);
         m_roomFreed.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes; });
         m_queue.push_back(bytes);
@@ -134,7 +197,7 @@ private:
             m_worker.join();
     }
 
-    Sha256 m_hash;
+    Digest m_hash;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_roomFreed;
@@ -151,9 +214,6 @@ bool looksLikeDiskFull(const QString& text)
            text.contains(QLatin1String("disk space exhausted"), Qt::CaseInsensitive) ||
            text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
 }
-
-// Pages of cache for a scratch restore (16 KB pages: 128 MB).
-constexpr int kScratchPageBuffers = 8192;
 
 // Builds a service parameter buffer.
 class Spb
@@ -285,12 +345,12 @@ private:
     isc_svc_handle m_handle = 0;
 };
 
-QString sha256OfFile(const QString& path, const std::function<bool()>& goOn = {})
+QString fileChecksum(const QString& path, HashKind kind, const std::function<bool()>& goOn = {})
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw BackupError(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    Sha256 hash;
+    Digest hash(kind);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(chunk.data(), chunk.size());
@@ -458,7 +518,9 @@ QString DatabaseFacts::describe() const
     QStringList lines;
     for (auto it = rowCounts.cbegin(); it != rowCounts.cend(); ++it)
         lines << QStringLiteral("%1: %2 rows").arg(it.key()).arg(it.value());
-    lines << QStringLiteral("pictures: %1, SHA-256 %2").arg(pictures).arg(pictureChecksum);
+    lines << QStringLiteral("pictures: %1, checksum %2")
+                 .arg(pictures)
+                 .arg(checksumText(pictureChecksum));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -476,12 +538,12 @@ QString DatabaseFacts::differenceFrom(const DatabaseFacts& o) const
                 .arg(rowCounts.value(t, -1))
                 .arg(o.rowCounts.value(t, -1));
     if (pictures != o.pictures || pictureChecksum != o.pictureChecksum)
-        return QStringLiteral("the pictures' bytes differ (%1 pictures, SHA-256 %2; expected %3, "
+        return QStringLiteral("the pictures' bytes differ (%1 pictures, checksum %2; expected %3, "
                               "%4)")
             .arg(pictures)
-            .arg(pictureChecksum)
+            .arg(checksumText(pictureChecksum))
             .arg(o.pictures)
-            .arg(o.pictureChecksum);
+            .arg(checksumText(o.pictureChecksum));
     return {};
 }
 
@@ -580,7 +642,8 @@ QString quotedIdentifier(QString name)
 }
 
 // The facts, read until stop is set (then BackupCancelled).
-DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>* stop)
+DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>* stop,
+                        HashKind kind = kRecordedHash)
 {
     DatabaseFacts facts;
     // One snapshot for every count and picture.
@@ -592,7 +655,7 @@ DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>*
                 throw fail(q.lastError());
             facts.rowCounts[t] = q.value(0).toLongLong();
         }
-        BackgroundSha256 hash;
+        BackgroundDigest hash(kind);
         for (const auto& p : pictureTables) {
             if (!tables.contains(QLatin1String(p.table)))
                 continue;
@@ -665,7 +728,7 @@ void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const S
 }
 
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line, int pageBuffers)
+                    const ServiceLine& line)
 {
     Service service(target);
     Spb request(isc_action_svc_restore);
@@ -673,8 +736,6 @@ void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
         .text(isc_spb_dbname, target.database, true)
         .number(isc_spb_options, isc_spb_res_create)
         .byte(isc_spb_verbose);
-    if (pageBuffers > 0)
-        request.number(isc_spb_res_buffers, quint32(pageBuffers));
     service.run(request, line);
 }
 
@@ -754,28 +815,38 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
                               true);
         if (progress && !progress(0, QStringLiteral("reading the database")))
             throw BackupCancelled{};
-        // The source's facts are read while the engine writes the backup; a change committed
-        // in between shows in the fingerprint taken before and after both.
+        // The source's facts are read while the engine finishes the backup (it waits for the
+        // disk to take the file) and restores it; a change committed from the start of the
+        // backup to the end of that reading shows in the fingerprint taken before and after.
         const QMap<QString, QString> before = changeFingerprint(db);
-        std::atomic<bool> stopReading = false;
-        std::future<DatabaseFacts> reading =
-            std::async(std::launch::async, [&] { return readFacts(db, &stopReading); });
-        const auto finishReading = qScopeGuard([&] {
-            stopReading = true;
+        std::atomic<bool> stop = false;
+        std::future<DatabaseFacts> reading;
+        std::future<QString> hashing;
+        const auto finish = qScopeGuard([&] {
+            stop = true;
+            if (hashing.valid())
+                hashing.wait();
             if (reading.valid())
                 reading.wait();
         });
-        serviceBackup(db, partial,
-                      fileGrowth(phase(progress, 5, 45), partial, databaseSize,
-                                 QStringLiteral("writing the backup")));
+        const auto startReading = [&] {
+            if (!reading.valid())
+                reading = std::async(std::launch::async, [&] { return readFacts(db, &stop); });
+        };
+        const ServiceLine growth = fileGrowth(phase(progress, 5, 45), partial, databaseSize,
+                                              QStringLiteral("writing the backup"));
+        serviceBackup(db, partial, [&](const QString& line) {
+            // The data is all written: what follows is the catalogue and the wait for the disk.
+            if (line.contains(QLatin1String("writing table constraints")))
+                startReading();
+            return growth(line);
+        });
         if (!QFileInfo::exists(partial))
             throw BackupError(QStringLiteral("the server wrote the backup into %1 on its own "
                                              "machine, which this computer does not see under "
                                              "that name; choose a folder both see at the same "
                                              "path, or back up on the server machine")
                                   .arg(folder));
-        const DatabaseFacts source = reading.get();
-        const bool changed = changeFingerprint(db) != before;
         // Nothing else may write the backup between here and its record.
         QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
@@ -783,30 +854,26 @@ BackupOutcome makeBackup(const DatabaseAddress& db, const QString& folderIn, con
         e.taken = now;
         e.size = QFileInfo(partial).size();
         e.databaseSize = databaseSize;
-        e.facts = source;
         QString failure;
         try {
             const BackupProgress check = phase(progress, 45, 100);
             if (!check(0, QStringLiteral("checking the backup")))
                 throw BackupCancelled{};
-            // The file's checksum is taken while the engine restores it: both read the same
-            // bytes, mostly from the page cache.
-            std::atomic<bool> stopHashing = false;
-            std::future<QString> hashing = std::async(std::launch::async, [&] {
-                return sha256OfFile(partial, [&] { return !stopHashing; });
+            startReading();
+            // The file's checksum is taken while the engine restores the backup: both read the
+            // same bytes, mostly from the page cache.
+            hashing = std::async(std::launch::async, [&] {
+                return fileChecksum(partial, kRecordedHash, [&] { return !stop; });
             });
-            const auto finishHashing = qScopeGuard([&] {
-                stopHashing = true;
-                if (hashing.valid())
-                    hashing.wait();
-            });
-            if (changed)
-                throw BackupError(
-                    QStringLiteral("the database changed while it was backed up; back up again"));
             e.facts = restoreBackup(partial, db.other({}), check);
             e.fileChecksum = hashing.get();
+            const DatabaseFacts source = reading.get();
+            if (changeFingerprint(db) != before)
+                throw BackupError(
+                    QStringLiteral("the database changed while it was backed up; back up again"));
             if (const QString diff = e.facts.differenceFrom(source); !diff.isEmpty())
                 failure = QStringLiteral("the restored backup differs: %1").arg(diff);
+            e.facts = source;
         } catch (const BackupError& err) {
             if (err.diskFull())
                 throw;
@@ -875,7 +942,7 @@ DatabaseFacts restoreBackup(const QString& backupFile, const DatabaseAddress& ta
     if (!verifying && recorded && !record.fileChecksum.isEmpty()) {
         if (progress && !progress(0, QStringLiteral("checking the backup")))
             throw BackupCancelled{};
-        if (sha256OfFile(backupFile) != record.fileChecksum)
+        if (fileChecksum(backupFile, hashKindOf(record.fileChecksum)) != record.fileChecksum)
             throw BackupError(QStringLiteral("the backup %1 is damaged: its bytes differ from "
                                              "those written at the backup")
                                   .arg(backupFile));
@@ -890,19 +957,20 @@ DatabaseFacts restoreBackup(const QString& backupFile, const DatabaseAddress& ta
     const QString file = scratch.filePath(QStringLiteral("restore.fdb"));
     const DatabaseAddress restored = targetIn.other(file);
     try {
-        // A scratch copy restores faster with a larger page cache; the setting stays in the
-        // file, so a database restored to be used keeps the engine's default.
+        // The engine's own page cache: a larger one measured slower for the validation and
+        // the reading that follow, which each pass over every page once.
         serviceRestore(restored, backupFile,
                        fileGrowth(phase(progress, 10, 70), file,
                                   qMax(record.databaseSize, QFileInfo(backupFile).size()),
-                                  QStringLiteral("restoring")),
-                       verifying ? kScratchPageBuffers : 0);
+                                  QStringLiteral("restoring")));
         if (progress && !progress(70, QStringLiteral("validating")))
             throw BackupCancelled{};
         // The restored copy's facts are read while the engine validates it.
         std::atomic<bool> stopReading = false;
+        // Taken the way the record's were, when there is one.
+        const HashKind kind = recorded ? hashKindOf(record.facts.pictureChecksum) : kRecordedHash;
         std::future<DatabaseFacts> reading =
-            std::async(std::launch::async, [&] { return readFacts(restored, &stopReading); });
+            std::async(std::launch::async, [&] { return readFacts(restored, &stopReading, kind); });
         const auto finishReading = qScopeGuard([&] {
             stopReading = true;
             if (reading.valid())

@@ -39,7 +39,9 @@ struct DatabaseFacts
 {
     QMap<QString, qint64> rowCounts; // user table -> rows
     qint64 pictures = 0;             // stored pictures (non-empty picture blobs)
-    QString pictureChecksum;         // SHA-256 over every picture's bytes in key order
+    // Over every picture's bytes in key order: "xxh128:<hex>" (XXH3-128), or a bare SHA-256
+    // hex in the records of older backups.
+    QString pictureChecksum;
 
     bool operator==(const DatabaseFacts&) const = default;
     // One line per table and one for the pictures, for the tool's output and the report.
@@ -83,9 +85,8 @@ struct BackupCancelled
 {
 };
 void serviceBackup(const DatabaseAddress& db, const QString& backupFile, const ServiceLine& line);
-// pageBuffers > 0: the restored database's page cache (kept in its header).
 void serviceRestore(const DatabaseAddress& target, const QString& backupFile,
-                    const ServiceLine& line, int pageBuffers = 0);
+                    const ServiceLine& line);
 // Throws when the validation reports an error; returns its report otherwise.
 QString serviceValidate(const DatabaseAddress& db, const ServiceLine& line = {});
 
@@ -104,7 +105,7 @@ struct BackupEntry
     qint64 databaseSize = 0;
     BackupState state = BackupState::Failed;
     QString reason;       // why it failed
-    QString fileChecksum; // SHA-256 of the backup file as written
+    QString fileChecksum; // of the backup file as written; named as pictureChecksum is
     DatabaseFacts facts;
 };
 

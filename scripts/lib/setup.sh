@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-    libturbojpeg0-dev libsodium-dev libssl-dev
+    libturbojpeg0-dev libsodium-dev libssl-dev libxxhash-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libudev-dev fonts-wqy-microhei xvfb

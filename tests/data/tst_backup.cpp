@@ -2,9 +2,12 @@
 #include "firebirdenv.h"
 #include "testutils.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -190,26 +193,36 @@ private slots:
         QVERIFY(backupDue(listed, kNoon));
     }
 
-    // A write committed while the backup runs (the source's facts are read meanwhile) makes it
-    // fail, whichever snapshot saw it; an edited picture changes no count and no key.
+    // A write committed while the backup runs, or while it is restored (the source's facts are
+    // read meanwhile), makes it fail, whichever snapshot saw it; an edited picture changes no
+    // count and no key.
     void changeDuringBackupFails_data()
     {
         QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("when");
+        const QString writing = QStringLiteral("writing the backup");
         QTest::newRow("picture edited") << "update t_tooth set FBigImage = FSmallImage "
-                                           "where FInterID = 2";
-        QTest::newRow("patient added") << "insert into t_patient (FInterID, FName) values (9, 'x')";
-        QTest::newRow("patient renamed") << "update t_patient set FName = 'y' where FInterID = 1";
+                                           "where FInterID = 2"
+                                        << writing;
+        QTest::newRow("patient added")
+            << "insert into t_patient (FInterID, FName) values (9, 'x')" << writing;
+        QTest::newRow("patient renamed")
+            << "update t_patient set FName = 'y' where FInterID = 1" << writing;
+        QTest::newRow("picture edited while restored")
+            << "update t_tooth set FBigImage = FSmallImage where FInterID = 3"
+            << QStringLiteral("restoring");
     }
     void changeDuringBackupFails()
     {
         QFETCH(QString, sql);
+        QFETCH(QString, when);
         QTemporaryDir dir;
         PracticeDatabase db(dir, 2, 2, 100000);
         const QString folder = dir.filePath(QStringLiteral("backups"));
         bool written = false;
         const BackupOutcome r =
             makeBackup(db.address(), folder, kNoon, 0, [&](int, const QString& what) {
-                if (!written && what == QLatin1String("writing the backup")) {
+                if (!written && what == when) {
                     written = true;
                     db.exec(sql.toLatin1().constData());
                 }
@@ -243,6 +256,66 @@ private slots:
         QCOMPARE(runScript(QStringLiteral("restore"), {r.entry.file, target}, &out), 1);
         QVERIFY2(out.contains(QLatin1String("damaged")), qPrintable(out));
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // The records of backups made before the checksums were XXH3 hold SHA-256 (a bare hex): a
+    // restore still checks the file and the pictures with it.
+    void olderRecordsStillCheck_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("intact") << false;
+        QTest::newRow("pictures differ") << true;
+    }
+    void olderRecordsStillCheck()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        PracticeDatabase db(dir, 2, 2, 100000);
+        const BackupOutcome r =
+            makeBackup(db.address(), dir.filePath(QStringLiteral("backups")), kNoon, 0);
+        QCOMPARE(r.kind, BackupOutcome::Verified);
+        QVERIFY(r.entry.fileChecksum.startsWith(QLatin1String("xxh128:")));
+        QVERIFY(r.entry.facts.pictureChecksum.startsWith(QLatin1String("xxh128:")));
+
+        // The record as the older program wrote it.
+        QFile backup(r.entry.file);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        const QString fileSum = QString::fromLatin1(
+            QCryptographicHash::hash(backup.readAll(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash pictures(QCryptographicHash::Sha256);
+        for (auto it = db.pictures.cbegin(); it != db.pictures.cend(); ++it) {
+            const QByteArray small = it.value().left(1000);
+            pictures.addData(
+                QStringLiteral("T_TOOTH.%1.1:%2;").arg(it.key()).arg(it.value().size()).toLatin1());
+            pictures.addData(it.value());
+            pictures.addData(
+                QStringLiteral("T_TOOTH.%1.2:%2;").arg(it.key()).arg(small.size()).toLatin1());
+            pictures.addData(small);
+        }
+        const QString pictureSum = damaged ? QString(64, QLatin1Char('0'))
+                                           : QString::fromLatin1(pictures.result().toHex());
+        QFile record(r.entry.file + QStringLiteral(".json"));
+        QVERIFY(record.open(QIODevice::ReadWrite));
+        QJsonObject o = QJsonDocument::fromJson(record.readAll()).object();
+        o[QStringLiteral("fileChecksum")] = fileSum;
+        QJsonObject facts = o[QStringLiteral("facts")].toObject();
+        facts[QStringLiteral("pictureChecksum")] = pictureSum;
+        o[QStringLiteral("facts")] = facts;
+        record.resize(0);
+        record.write(QJsonDocument(o).toJson());
+        record.close();
+
+        const QString target = dir.filePath(QStringLiteral("restored.fdb"));
+        if (damaged) {
+            QVERIFY_THROWS_EXCEPTION(
+                BackupError, restoreBackup(r.entry.file, DatabaseAddress::embedded(target)));
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            const DatabaseFacts restored =
+                restoreBackup(r.entry.file, DatabaseAddress::embedded(target));
+            QCOMPARE(restored.pictureChecksum, pictureSum);
+            QVERIFY(QFileInfo::exists(target));
+        }
     }
 
     void restoreBringsBackADeletedPatient()
@@ -384,7 +457,7 @@ private slots:
         QCOMPARE(runScript(QStringLiteral("backup"), {QStringLiteral("settings"), folder}, &out),
                  0);
         QVERIFY2(out.contains(QLatin1String("T_PATIENT: 2 rows")), qPrintable(out));
-        QVERIFY2(out.contains(QLatin1String("pictures: 2, SHA-256 ")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("pictures: 2, checksum xxh128:")), qPrintable(out));
         const QList<BackupEntry> listed = listBackups(folder);
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed[0].state, BackupState::Verified);
@@ -399,7 +472,7 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("backups"));
         QCOMPARE(runScript(QStringLiteral("backup"), {db.path, folder}, &out), 0);
         QVERIFY2(out.contains(QLatin1String("T_PATIENT: 2 rows")), qPrintable(out));
-        QVERIFY2(out.contains(QLatin1String("pictures: 4, SHA-256 ")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("pictures: 4, checksum xxh128:")), qPrintable(out));
         const QList<BackupEntry> listed = listBackups(folder);
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed[0].state, BackupState::Verified);

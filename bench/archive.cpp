@@ -158,13 +158,19 @@ int measure(const QString& path, int rows)
         own = std::min(own, rawListingMs(path, listing.constData()));
     }
 
-    QElapsedTimer t;
-    t.start();
-    auto* window = new TfrmTakePicture(dm, kPatient);
-    window->resize(1280, 800);
-    window->show();
-    QCoreApplication::processEvents();
-    const double open = double(t.nsecsElapsed()) / 1e6;
+    // The best of three openings, as the statements are timed: each a window of its own.
+    double open = 1e9;
+    TfrmTakePicture* window = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        delete window;
+        QElapsedTimer t;
+        t.start();
+        window = new TfrmTakePicture(dm, kPatient);
+        window->resize(1280, 800);
+        window->show();
+        QCoreApplication::processEvents();
+        open = std::min(open, double(t.nsecsElapsed()) / 1e6);
+    }
     if (window->shownKeys().size() != rows) {
         std::fprintf(stderr, "the archive listed %d of %d pictures\n",
                      int(window->shownKeys().size()), rows);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
 
 bool isBlobType(FieldType t)
 {
@@ -775,6 +776,13 @@ void ClientDataSet::setFilter(const QString& fieldName, const QVariant& value)
     const int col = fieldIndex(fieldName);
     if (col < 0)
         throw DbError(QStringLiteral("Field '%1' not found").arg(fieldName));
+    if (m_fields[col].onDemand) {
+        // The filter compares what the rows hold.
+        clearFilter();
+        QList<int> all(recordCount());
+        std::iota(all.begin(), all.end(), 0);
+        loadOnDemand(col, all);
+    }
     m_filterCol = col;
     m_filterValue = normalize(m_fields[col], value);
     rebuildVisible();

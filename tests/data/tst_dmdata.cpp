@@ -679,6 +679,10 @@ private slots:
         QCOMPARE(stored.rows[0], (QVector<QVariant>{21, QString("stored"), day, bytes(101, 1),
                                                     QString(".jpg"), 7}));
         QCOMPARE(m_dm->GetScular("select count(*) from t_tooth").toInt(), 3);
+
+        ds.setFilter("FMEMO", "stored"); // on demand: read for the rows that lack it first
+        QCOMPARE(ds.recordCount(), 1);
+        QCOMPARE(ds.value("FINTERID").toInt(), 1);
     }
 
     void missingDatabaseIsReported()

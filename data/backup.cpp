@@ -575,6 +575,9 @@ namespace {
 template <class Body> void withConnection(const DatabaseAddress& address, const Body& body)
 {
     const QString name = QStringLiteral("facts-%1").arg(QUuid::createUuid().toString());
+    // Rethrown once the connection is gone: Qt removes a connection only when no handle to it
+    // is left.
+    std::exception_ptr failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(address.connectString());
@@ -587,23 +590,23 @@ template <class Body> void withConnection(const DatabaseAddress& address, const 
             db.close();
             return BackupError(text);
         };
-        if (!db.open())
-            throw fail(db.lastError());
-        db.transaction();
         try {
+            if (!db.open())
+                throw fail(db.lastError());
+            db.transaction();
             QSqlQuery q(db);
             q.setForwardOnly(true);
             body(q, fail);
             q.finish();
+            db.rollback();
         } catch (...) {
-            db.close();
-            QSqlDatabase::removeDatabase(name);
-            throw;
+            failure = std::current_exception();
         }
-        db.rollback();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace

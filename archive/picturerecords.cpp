@@ -334,8 +334,8 @@ void PictureRecords::ExportSelectedImage(const QList<int>& selected)
 
 namespace {
 
-// 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0;
-// the same rule as thumbnailShowable, without carrying the thumbnails.
+// 1 when a row's thumbnail is empty or starts and ends as a picture of its kind does, else 0:
+// thumbnailShowable's rule, judged in the database without carrying the thumbnails.
 const char kShowableExpression[] =
     "case when FSmallImage is null or octet_length(FSmallImage) = 0 then 1 "
     "when lower(trim(FSmallFileExt)) = '.jpg' and octet_length(FSmallImage) >= 4 then "
@@ -349,20 +349,7 @@ const char kShowableExpression[] =
 
 bool PictureRecords::thumbnailShowable(const QByteArray& bytes, const QString& extension)
 {
-    if (bytes.isEmpty())
-        return true;
-    // The engine's trim takes blanks only.
-    QString ext = extension;
-    while (ext.startsWith(QLatin1Char(' ')))
-        ext.remove(0, 1);
-    while (ext.endsWith(QLatin1Char(' ')))
-        ext.chop(1);
-    ext = ext.toLower();
-    if (ext == QLatin1String(".jpg"))
-        return bytes.size() >= 4 && bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9");
-    if (ext == QLatin1String(".bmp"))
-        return bytes.size() >= 54 && bytes.startsWith("BM");
-    return false;
+    return bytes.isEmpty() || codec::looksDecodable(bytes, extension);
 }
 
 QList<int> PictureRecords::unshowableThumbnails(int patientId)

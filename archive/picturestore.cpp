@@ -131,14 +131,7 @@ void PictureStore::carryOut(quint64 ticket, PictureStoreRequest request)
                 *m_worker->data, m_worker->pictures->images, request.patientId, request.bigImage,
                 request.fileExt, request.smallImage, request.tooth);
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            result.error = exceptionText(error);
-            try {
-                std::rethrow_exception(error);
-            } catch (const AlreadyReported&) {
-                result.alreadyReported = true;
-            } catch (...) {
-            }
+            result.error = exceptionText(std::current_exception());
         }
         // The stored rows need not stay in memory, whatever became of them.
         if (m_worker->pictures)

@@ -32,8 +32,7 @@ struct PictureStoreResult
     int key = 0; // the new picture's key, when stored
     // Why it was not stored: the engine's text, or that the frame gave no picture.
     QString error;
-    bool notEncoded = false;      // the frame gave nothing to keep
-    bool alreadyReported = false; // the same failure of the connection has been told before
+    bool notEncoded = false; // the frame gave nothing to keep
     // What was asked, with the frame's bytes once made: what a later try stores.
     PictureStoreRequest request;
     bool ok() const { return error.isEmpty(); }

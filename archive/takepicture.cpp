@@ -657,27 +657,25 @@ void TfrmTakePicture::LoadThumbnails(int columns)
 
 bool TfrmTakePicture::leaveOutUnshowable(const QSet<int>& keys)
 {
-    bool dropped = false;
-    for (size_t i = m_slots.size(); i-- > 0;) {
-        ThumbnailSlot& slot = m_slots[i];
-        if (slot.judged || !keys.contains(slot.key))
-            continue;
-        delete slot.frame;
-        m_slots.erase(m_slots.begin() + std::ptrdiff_t(i));
-        dropped = true;
-    }
-    if (!dropped)
+    // A slot not judged yet has no frame.
+    const auto gone = std::remove_if(m_slots.begin(), m_slots.end(), [&](const ThumbnailSlot& s) {
+        return !s.judged && keys.contains(s.key);
+    });
+    if (gone == m_slots.end())
         return false;
+    m_slots.erase(gone, m_slots.end());
     m_grid.setCount(int(m_slots.size()));
-    m_thumbnailArea->resize(m_grid.areaSize());
-    FObjectList.clear();
-    for (int i = 0; i < int(m_slots.size()); ++i) {
-        if (TFrameImage* f = m_slots[i].frame) {
-            f->move(m_grid.slotPosition(i));
-            FObjectList.push_back(f);
-        }
-    }
+    placeFrames();
     return true;
+}
+
+void TfrmTakePicture::placeFrames()
+{
+    m_thumbnailArea->resize(m_grid.areaSize());
+    for (int i = 0; i < int(m_slots.size()); ++i) {
+        if (TFrameImage* f = m_slots[i].frame)
+            f->move(m_grid.slotPosition(i));
+    }
 }
 
 void TfrmTakePicture::judgeAllThumbnails()
@@ -696,11 +694,7 @@ void TfrmTakePicture::ArrangeThumbnails(int columns)
 {
     if (!m_grid.arrange(columns, ScrollBoxImage->viewport()->width()))
         return;
-    m_thumbnailArea->resize(m_grid.areaSize());
-    for (int i = 0; i < int(m_slots.size()); ++i) {
-        if (TFrameImage* f = m_slots[i].frame)
-            f->move(m_grid.slotPosition(i));
-    }
+    placeFrames();
     realizeVisibleThumbnails();
 }
 

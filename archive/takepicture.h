@@ -147,6 +147,8 @@ private:
     void realizeVisibleThumbnailsOnce();
     // Drops the slots of keys not judged yet and closes the gaps; true when any went.
     bool leaveOutUnshowable(const QSet<int>& keys);
+    // Sizes the area to the grid and moves the built frames to their slots.
+    void placeFrames();
     void judgeAllThumbnails();
     // Screens of thumbnails kept built above and below the view.
     static constexpr int kKeptScreens = 2;

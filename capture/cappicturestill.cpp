@@ -98,7 +98,8 @@ QString TfrmCapPictureStill::recordingFile()
 {
     const QString dir =
         recordingDirectory().isEmpty() ? passingFilesFolder() : recordingDirectory();
-    return QDir(dir).filePath(QStringLiteral("Example.avi"));
+    // No usable folder: nowhere to record, rather than the working directory.
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("Example.avi"));
 }
 
 void TfrmCapPictureStill::setRecordingDirectory(const QString& dir)
@@ -402,7 +403,8 @@ void TfrmCapPictureStill::SetAviRecorderMode()
     if (index < 0 || index >= SysDev.size())
         return;
     m_playerShown = false;
-    if (!FilterGraph1->startRecording(SysDev[index], VideoWindow1->size(), file)) {
+    if (file.isEmpty() ||
+        !FilterGraph1->startRecording(SysDev[index], VideoWindow1->size(), file)) {
         const QString message =
             text("capture.cappicturestill.recordingNotWritable", m_data.FLanguageIndex);
         if (!message.isEmpty())
@@ -594,11 +596,8 @@ void TfrmCapPictureStill::done(int result)
             StorePendingPictures();
         if (!waitForStores(closeWaitMs)) {
             qCWarning(lcCapture) << m_unstored.size() << "pictures still being stored at close";
-            reportException(lcCapture, std::make_exception_ptr(std::runtime_error(
-                                           text("capture.cappicturestill.storeStillRunning",
-                                                m_data.FLanguageIndex)
-                                               .arg(m_unstored.size())
-                                               .toStdString())));
+            ShowError(text("capture.cappicturestill.storeStillRunning", m_data.FLanguageIndex)
+                          .arg(m_unstored.size()));
             return;
         }
     }

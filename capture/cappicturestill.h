@@ -57,6 +57,7 @@ public:
 
     // The recording file, "Example.avi" in the program's directory unless another directory
     // was set (tests, tours).
+    // Empty when there is no private folder to record into.
     static QString recordingFile();
     static void setRecordingDirectory(const QString& dir);
 

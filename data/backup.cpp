@@ -22,11 +22,7 @@
 #include <QUuid>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -129,82 +125,6 @@ private:
     HashKind m_kind;
     XXH3_state_t* m_xxh = nullptr;
     EVP_MD_CTX* m_sha = nullptr;
-};
-
-// SHA-256 is slower than reading the pictures: it is taken on a thread of its own while the
-// caller goes on fetching, so that both share two cores instead of taking turns on one. XXH3
-// keeps up with the reading and is taken in place.
-class BackgroundDigest
-{
-public:
-    explicit BackgroundDigest(HashKind kind) : m_hash(kind)
-    {
-        if (kind == HashKind::Sha256)
-            m_worker = std::thread([this] { work(); });
-    }
-    ~BackgroundDigest() { finish(); }
-    BackgroundDigest(const BackgroundDigest&) = delete;
-    BackgroundDigest& operator=(const BackgroundDigest&) = delete;
-
-    // Shares the bytes (no copy); waits while too much is queued, so memory stays bounded.
-    void addData(const QByteArray& bytes)
-    {
-        if (!m_worker.joinable()) {
-            m_hash.addData(bytes);
-            return;
-        }
-        std::unique_lock lock(m_mutex);
-        m_roomFreed.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes; });
-        m_queue.push_back(bytes);
-        m_queuedBytes += bytes.size();
-        m_work.notify_one();
-    }
-    QString hex()
-    {
-        finish();
-        return m_hash.hex();
-    }
-
-private:
-    static constexpr qint64 kMaxQueuedBytes = 64 << 20;
-
-    void work()
-    {
-        for (;;) {
-            QByteArray next;
-            {
-                std::unique_lock lock(m_mutex);
-                m_work.wait(lock, [&] { return !m_queue.empty() || m_done; });
-                if (m_queue.empty())
-                    return;
-                next = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            m_hash.addData(next);
-            std::lock_guard lock(m_mutex);
-            m_queuedBytes -= next.size();
-            m_roomFreed.notify_one();
-        }
-    }
-    void finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-            m_work.notify_one();
-        }
-        if (m_worker.joinable())
-            m_worker.join();
-    }
-
-    Digest m_hash;
-    std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::condition_variable m_roomFreed;
-    std::deque<QByteArray> m_queue;
-    qint64 m_queuedBytes = 0;
-    bool m_done = false;
-    std::thread m_worker;
 };
 
 bool looksLikeDiskFull(const QString& text)
@@ -658,7 +578,7 @@ DatabaseFacts readFacts(const DatabaseAddress& address, const std::atomic<bool>*
                 throw fail(q.lastError());
             facts.rowCounts[t] = q.value(0).toLongLong();
         }
-        BackgroundDigest hash(kind);
+        Digest hash(kind);
         for (const auto& p : pictureTables) {
             if (!tables.contains(QLatin1String(p.table)))
                 continue;

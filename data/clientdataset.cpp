@@ -7,8 +7,6 @@
 #include "fieldvalue.h"
 
 #include <QDate>
-#include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -1007,38 +1005,9 @@ QVariant DataSetProvider::fetchBlob(const QString& fieldName, const QVariant& ke
 QVector<QVector<QVariant>> DataSetProvider::fetchColumns(const QStringList& fieldNames,
                                                          const QVariantList& keys)
 {
-    QVector<QVector<QVariant>> values(keys.size(), QVector<QVariant>(fieldNames.size()));
-    if (m_blobTable.isEmpty() || fieldNames.isEmpty())
-        return values;
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    for (const QString& name : QStringList{m_blobTable, m_keyField} + fieldNames) {
-        if (!identifier.match(name).hasMatch())
-            throw DbError(QStringLiteral("Not a column: %1.%2").arg(m_blobTable, name));
-    }
-    QHash<QString, QVector<QVariant>> byKey;
-    // Well below the engine's limit on an IN list.
-    constexpr int kChunk = 200;
-    for (int from = 0; from < keys.size(); from += kChunk) {
-        const QVariantList chunk = keys.mid(from, kChunk);
-        QStringList marks;
-        for (qsizetype i = 0; i < chunk.size(); ++i)
-            marks << QStringLiteral("?");
-        ResultTable t = m_data.selectRows(QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
-                                              .arg(m_keyField, fieldNames.join(QLatin1Char(',')),
-                                                   m_blobTable, marks.join(QLatin1Char(','))),
-                                          chunk, false);
-        for (QVector<QVariant>& r : t.rows) {
-            const QString k = r.value(0).toString();
-            r.removeFirst();
-            byKey.insert(k, std::move(r));
-        }
-    }
-    for (int i = 0; i < keys.size(); ++i) {
-        const auto it = byKey.constFind(keys[i].toString());
-        if (it != byKey.constEnd())
-            values[i] = *it;
-    }
-    return values;
+    if (m_blobTable.isEmpty())
+        return QVector<QVector<QVariant>>(keys.size(), QVector<QVariant>(fieldNames.size()));
+    return m_data.selectColumns(m_blobTable, m_keyField, fieldNames, keys);
 }
 
 void DataSetProvider::applyChange(ClientDataSet& source, const DeltaRecord& delta)

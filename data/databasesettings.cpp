@@ -20,16 +20,11 @@ const QStringList kKeys = {QStringLiteral("host"),     QStringLiteral("port"),
                            QStringLiteral("database"), QStringLiteral("user"),
                            QStringLiteral("password"), QStringLiteral("path")};
 
-// Read before any language is known: both wordings, Chinese first.
+// Read before any language is known: both wordings.
 QString bilingual(const char* name, const QString& file, const QString& detail = {})
 {
-    QString zh = text(name, 1).arg(file);
-    QString en = text(name, 2).arg(file);
-    if (!detail.isEmpty()) {
-        zh = zh.arg(detail);
-        en = en.arg(detail);
-    }
-    return zh + QLatin1Char('\n') + en;
+    const QString both = textInBoth(name).arg(file);
+    return detail.isEmpty() ? both : both.arg(detail);
 }
 
 // A password may only stand in a file that its reader owns and nobody else can read.

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -468,6 +469,41 @@ QVariant TdmData::selectBlob(const QString& table, const QString& keyField, cons
         const QVariant v = q.value(0);
         return v.isNull() ? QVariant() : v;
     });
+}
+
+QVector<QVector<QVariant>> TdmData::selectColumns(const QString& table, const QString& keyField,
+                                                  const QStringList& fields,
+                                                  const QVariantList& keys)
+{
+    QVector<QVector<QVariant>> values(keys.size(), QVector<QVariant>(fields.size()));
+    if (fields.isEmpty() || keys.isEmpty())
+        return values;
+    for (const QString& name : QStringList{table, keyField} + fields) {
+        if (!isIdentifier(name))
+            throw DbError(QStringLiteral("Not a column: %1.%2").arg(table, name));
+    }
+    QHash<QString, QVector<QVariant>> byKey;
+    // Well below the engine's limit on an IN list.
+    constexpr int kChunk = 200;
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const QVariantList chunk = keys.mid(from, kChunk);
+        const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        // Read in the open transaction, as selectBlob reads.
+        ResultTable t = selectRows(QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                                       .arg(keyField, fields.join(QLatin1Char(',')), table, marks),
+                                   chunk, false);
+        for (QVector<QVariant>& r : t.rows) {
+            const QString k = r.value(0).toString();
+            r.removeFirst();
+            byKey.insert(k, std::move(r));
+        }
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto it = byKey.constFind(keys[i].toString());
+        if (it != byKey.constEnd())
+            values[i] = *it;
+    }
+    return values;
 }
 
 void TdmData::GetDataset(ClientDataSet& dataset, const QString& sql, const QVariantList& params)

@@ -106,6 +106,9 @@ public:
                            bool freshTransaction = false, const QStringList& onDemandColumns = {});
     QVariant selectBlob(const QString& table, const QString& keyField, const QString& field,
                         const QVariant& key);
+    // The fields of the rows with these keys, in the keys' order; nulls for a key no row has.
+    QVector<QVector<QVariant>> selectColumns(const QString& table, const QString& keyField,
+                                             const QStringList& fields, const QVariantList& keys);
 
     // Whether the server went away and the next operation will connect again.
     bool connectionLost() const { return m_lost; }

@@ -421,6 +421,11 @@ QString text(const char* name)
     return text(name, currentLanguageIndex());
 }
 
+QString textInBoth(const char* name)
+{
+    return text(name, 1) + QLatin1Char('\n') + text(name, 2);
+}
+
 int currentLanguageIndex()
 {
     return messageLanguageIndex();

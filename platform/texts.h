@@ -17,6 +17,9 @@ QString text(const char* name, int languageIndex);
 // The same in the current language (the one the message boxes use).
 QString text(const char* name);
 
+// Both wordings, Chinese first, one per line: for what is said before any language is known.
+QString textInBoth(const char* name);
+
 // The language index as the message boxes read it: 1, 2, or anything else.
 int currentLanguageIndex();
 

@@ -61,12 +61,6 @@ MainWindowFactories programWindows(TdmData& data, std::function<BackupSettings()
 
 namespace {
 
-// Before any language is known: both wordings, Chinese first.
-QString bilingual(const char* name)
-{
-    return text(name, 1) + QLatin1Char('\n') + text(name, 2);
-}
-
 // The installed program's own database, made when it is missing. Returns the error (empty
 // when there was nothing to do or the file was made); message receives the first-start notice.
 QString makeOwnDatabase(const DatabaseSettings& chosen, const ProgramFolders& folders,
@@ -77,11 +71,11 @@ QString makeOwnDatabase(const DatabaseSettings& chosen, const ProgramFolders& fo
         return {};
     // The folder holds the practice's records: the user's alone.
     if (const QString why = makeUserFolder(folders.data); !why.isEmpty())
-        return bilingual("shell.startup.createFailed").arg(file, why);
+        return textInBoth("shell.startup.createFailed").arg(file, why);
     const CreatedDatabase made = createDatabase(file);
     if (!made.ok())
-        return bilingual("shell.startup.createFailed").arg(file, made.error);
-    message = bilingual("shell.startup.firstStart")
+        return textInBoth("shell.startup.createFailed").arg(file, made.error);
+    message = textInBoth("shell.startup.firstStart")
                   .arg(file, made.adminAccount, made.adminName, made.adminPassword);
     return {};
 }

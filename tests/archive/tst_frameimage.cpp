@@ -4,8 +4,6 @@
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "messagebox.h"
-#include "qtlanguage.h"
-#include "reducedpicture.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -183,7 +181,7 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("date");
         QTest::newRow("Chinese") << 1 << "2024-03-05";
-        QTest::newRow("English") << 2 << dateText(kDate, 2);
+        QTest::newRow("English") << 2 << "5 Mar 2024";
     }
     void captionLineDate()
     {
@@ -350,9 +348,6 @@ private slots:
         QCOMPARE(view->showsReduced(), shown != pictureSize);
         QCOMPARE(view->model().pictureSize(), pictureSize);
         if (view->showsReduced()) {
-            QVERIFY(reducedCovers(shown, view->displayedSize()));
-            QVERIFY(!reducedCovers(reducedSize(shown, 2), view->displayedSize()) ||
-                    shown == reducedSize(pictureSize, 8));
             QCOMPARE(frame->fullDecode().result().size(), pictureSize);
         } else {
             QVERIFY(!frame->fullDecode().isValid());

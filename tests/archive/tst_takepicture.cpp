@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "clientdataset.h"
 #include "dmdata.h"
+#include "exifjpeg.h"
 #include "frameimage.h"
 #include "imagecodec.h"
 #include "picturerecords.h"
@@ -110,9 +111,7 @@ private:
             QVERIFY(!picture.isNull());
             const QColor seen = picture.pixelColor(picture.width() / 2, picture.height() / 2);
             const QColor wanted = colours.value(f->FImageInterID);
-            QVERIFY2(std::abs(seen.red() - wanted.red()) < 12 &&
-                         std::abs(seen.green() - wanted.green()) < 12 &&
-                         std::abs(seen.blue() - wanted.blue()) < 12,
+            QVERIFY2(exifjpeg::sameColours({seen.rgb()}, {wanted.rgb()}),
                      qPrintable(QStringLiteral("picture %1 shows %2 instead of %3")
                                     .arg(f->FImageInterID)
                                     .arg(seen.name(), wanted.name())));

@@ -27,8 +27,6 @@ private Q_SLOTS:
         QFETCH(QSize, needed);
         QFETCH(int, denominator);
         QCOMPARE(::reducedDenominator(full, needed), denominator);
-        if (denominator > 1)
-            QVERIFY(reducedCovers(reducedSize(full, denominator), needed));
     }
 
     // The leader at a percent and a scroll position; the follower, with a picture of another

@@ -581,7 +581,7 @@ private slots:
         if (outlastsWait) {
             QVERIFY(w->isVisible());
             QCOMPARE(m_boxes->shown.size(), 1);
-            QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Exception);
+            QCOMPARE(m_boxes->shown[0].kind, MessageRequest::Error);
             QCOMPARE(m_boxes->shown[0].text,
                      text("capture.cappicturestill.storeStillRunning", 2).arg(1));
             QCOMPARE(w->pendingPictureCount(), 1);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -194,6 +195,10 @@ private slots:
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("noconf"))));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("noetc"))));
+        const auto unset = qScopeGuard([] {
+            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv("XDG_CONFIG_DIRS");
+        });
         const QString home = m_dir.filePath(QStringLiteral("fresh"));
         StartupOptions o;
         o.folders = ProgramFolders::forExecutableIn(
@@ -226,8 +231,6 @@ private slots:
         QVERIFY(QFileInfo(db).isFile());
         QCOMPARE(QFileInfo(o.folders.data).permissions() & 0x0FFF,
                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CONFIG_DIRS");
     }
 
 private:

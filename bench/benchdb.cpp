@@ -1,5 +1,8 @@
 #include "benchdb.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "dmdata.h"
 #include "transaction.h"
 
@@ -67,4 +70,19 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+void report(const char* name, double value, const char* unit, int decimals)
+{
+    std::printf("%s: %.*f %s\n", name, decimals, value, unit);
+    std::fflush(stdout);
 }

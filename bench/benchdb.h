@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <vector>
 
 // Shared by the benchmarks: a fresh database made by the creation script, picture rows in bulk,
 // and the process's peak memory.
@@ -14,3 +15,7 @@ int envInt(const char* name, int fallback);
 // Peak resident memory since the last reset, in MB.
 double peakMb();
 void resetPeak();
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+// One figure, "name: value unit", flushed at once.
+void report(const char* name, double value, const char* unit, int decimals = 3);

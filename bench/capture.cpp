@@ -32,12 +32,6 @@ public:
     int CloseEquipment() override { return 0; }
 };
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 void spin(int ms)
 {
     QElapsedTimer t;
@@ -56,12 +50,6 @@ double idleFps(const VideoPipeline& pipeline, int ms)
     t.start();
     spin(ms);
     return double(pipeline.framesShown() - before) * 1000.0 / double(t.elapsed());
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 } // namespace

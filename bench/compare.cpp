@@ -50,12 +50,6 @@ double medianMs(const std::function<void()>& run, int runs = 201)
     return ms[runs / 2];
 }
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 // Not a flat colour, so that scaling does real work.
 QImage cameraLike(QSize size)
 {
@@ -168,10 +162,6 @@ void benchCompareOpen()
         QCoreApplication::processEvents();
         fullFirst.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     report("compare_open_6x12mp_ms", median(open), "ms");
     report("compare_open_6x12mp_ui_cpu_ms", median(openCpu), "ms");
     report("compare_full_detail_ms", median(full), "ms");

@@ -27,15 +27,7 @@ const char* const kSyllables[] = {"Wei",  "Fang", "Min",  "Jing", "Li",   "Qiang
                                   "Xia",  "Hua",  "Ping", "Gang", "Hui",  "Bo",    "Ning", "Kai",
                                   "Lan",  "Rui",  "Xin",  "Yu",   "Feng", "Dong"};
 
-QString nameOf(int i)
-{
-    const int s = int(std::size(kSyllables));
-    return QStringLiteral("%1 %2%3").arg(QLatin1String(kSurnames[i % int(std::size(kSurnames))]),
-                                         QLatin1String(kSyllables[(i / 20) % s]),
-                                         QString::fromLatin1(kSyllables[(i / 600) % s]).toLower());
-}
-
-// Fixed-width pieces, so that the engine can cut them out by position as nameOf does.
+// Fixed-width pieces, so that the engine can cut them out by position.
 QString padded(const char* const* words, int count)
 {
     QString all;
@@ -80,12 +72,6 @@ void storePatients(TdmData& dm, int count)
     t.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,7 +105,10 @@ int main(int argc, char** argv)
                          if (id == listing->current())
                              shown = true;
                      });
-    const QString typed = nameOf(patients / 2 + 7);
+    const QString typed =
+        dm.GetScular(QStringLiteral("select FName from t_patient where FInterID=?"),
+                     {patients / 2 + 7})
+            .toString();
     std::vector<double> firstRows, complete;
     QString text;
     for (const QChar c : typed) {

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kPatient = 1;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The other workstation: stores a picture for each line "store" (until "quit") and answers with the
 // wall-clock time of its commit.
 int peer(const QString& path)

@@ -34,12 +34,6 @@
 
 namespace {
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 // No one reads boxes here: they go to the error stream.
 class PrintingPresenter : public MessagePresenter
 {

@@ -43,12 +43,6 @@ double medianMs(const std::function<void()>& run)
     return ms[kRuns / 2];
 }
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.2f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 // Smooth shading, a few shapes and sensor-like noise, so that the JPEG carries as much entropy
 // coded data as a real photo of that size (a flat test card decodes unrealistically fast).
 QImage photoLike(int w, int h)
@@ -91,9 +85,9 @@ int main(int argc, char** argv)
     }
 
     const double oursJpeg = medianMs([&] { MakeThumbnail(jpeg, QStringLiteral(".jpg")); });
-    report("thumb_jpeg_4000x3000_ms", oursJpeg, "ms");
+    report("thumb_jpeg_4000x3000_ms", oursJpeg, "ms", 2);
     report("thumb_bmp_1920x1080_ms", medianMs([&] { MakeThumbnail(bmp, QStringLiteral(".bmp")); }),
-           "ms");
+           "ms", 2);
 
 #ifdef QB_HAVE_VIPS
     if (VIPS_INIT(argv[0]) != 0) {
@@ -116,8 +110,8 @@ int main(int argc, char** argv)
             g_object_unref(out);
     };
     const double vips = medianMs(vipsThumbnail);
-    report("thumb_vips_4000x3000_ms", vips, "ms");
-    report("thumb_ratio_vs_vips", oursJpeg / vips, "x");
+    report("thumb_vips_4000x3000_ms", vips, "ms", 2);
+    report("thumb_ratio_vs_vips", oursJpeg / vips, "x", 2);
 #else
     std::fprintf(stderr, "built without libvips: no comparison figures\n");
 #endif
@@ -132,7 +126,7 @@ int main(int argc, char** argv)
                tjDecompress2(tj, data, jpeg.size(), pixels.data(), TJSCALED(w, eighth), 0,
                              TJSCALED(h, eighth), TJPF_RGB, 0);
            }),
-           "ms");
+           "ms", 2);
     tjDestroy(tj);
 
     // A whole import of each file: thumbnail, insert, counter, commit.
@@ -155,8 +149,8 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "import of %s failed\n", name);
             });
         };
-        report("import_jpeg_4000x3000_ms", importMs(jpeg, "photo.jpg"), "ms");
-        report("import_bmp_1920x1080_ms", importMs(bmp, "camera.bmp"), "ms");
+        report("import_jpeg_4000x3000_ms", importMs(jpeg, "photo.jpg"), "ms", 2);
+        report("import_bmp_1920x1080_ms", importMs(bmp, "camera.bmp"), "ms", 2);
     }
     return 0;
 }

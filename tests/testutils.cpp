@@ -1,6 +1,7 @@
 #include "testutils.h"
 
 #include "databasesettings.h"
+#include "dmdata.h"
 #include "firebirdenv.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -155,4 +157,37 @@ QString PrivateServer::validate() const
     if (p.exitCode() != 0 && report.isEmpty())
         return QStringLiteral("gfix failed with exit code %1").arg(p.exitCode());
     return report;
+}
+
+CounterHold::CounterHold(const DatabaseLocation& where, int releaseAfterMs)
+{
+    m_thread.reset(QThread::create([this, where, releaseAfterMs] {
+        try {
+            TdmData data(where, TdmData::WorkerConnection{});
+            data.TransactionBegin();
+            data.ExcSQL_NoInternalTrans(
+                QStringLiteral("update t_MaxID set FMaxID=FMaxID where FKey='ToothID'"));
+            m_held = true;
+            m_taken.release();
+            m_release.tryAcquire(1, releaseAfterMs);
+            data.TransactionRollBack();
+            m_held = false;
+        } catch (const std::exception& e) {
+            qWarning() << "counter not held:" << e.what();
+            m_taken.release();
+        }
+    }));
+    m_thread->start();
+    m_taken.acquire();
+}
+
+CounterHold::~CounterHold()
+{
+    release();
+}
+
+void CounterHold::release()
+{
+    m_release.release();
+    m_thread->wait();
 }

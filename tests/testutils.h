@@ -5,10 +5,15 @@
 
 #include <QApplication>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <memory>
+
+class QThread;
 
 // A fresh database file made by scripts/create-database: the script runs once per test
 // process into a template, and each call copies it into dir.
@@ -86,3 +91,23 @@ template <class F> void whenModal(F check)
         check(w);
     });
 }
+
+// Holds the picture counter's row from a connection and thread of its own, as another
+// workstation storing a picture would: every store waits on it until release(), or until
+// releaseAfterMs (negative: no bound).
+class CounterHold
+{
+public:
+    explicit CounterHold(const DatabaseLocation& where, int releaseAfterMs = 10000);
+    ~CounterHold();
+    // Whether the row was taken and is held still.
+    bool held() const { return m_held; }
+    // Lets the row go; returns once it is free.
+    void release();
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic_bool m_held = false;
+    QSemaphore m_taken;
+    QSemaphore m_release;
+};

@@ -11,19 +11,15 @@
 #include "thumbnail.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
-#include <QMutex>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWaitCondition>
 #include <memory>
 #include <turbojpeg.h>
 
@@ -82,56 +78,6 @@ QByteArray cmykJpeg(int w, int h, QColor colour)
     tjDestroy(tj);
     return jpeg;
 }
-
-// Holds the lock of the picture counter's row on a connection of its own, on a thread of its
-// own, until released (or a bound passes): every picture write waits for it meanwhile.
-class CounterLock
-{
-public:
-    explicit CounterLock(const DatabaseLocation& location)
-    {
-        m_thread.reset(QThread::create([this, location] {
-            TdmData data(location, TdmData::WorkerConnection{});
-            data.TransactionBegin();
-            data.ExcSQL_NoInternalTrans("update t_maxID set FMaxID=FMaxID where FKey='ToothID'");
-            QMutexLocker lock(&m_mutex);
-            m_held = true;
-            m_changed.wakeAll();
-            const QDeadlineTimer bound(10000);
-            while (!m_releaseAsked && m_changed.wait(&m_mutex, bound)) {
-            }
-            data.TransactionRollBack();
-            m_held = false;
-        }));
-        m_thread->start();
-        QMutexLocker lock(&m_mutex);
-        while (!m_held)
-            m_changed.wait(&m_mutex);
-    }
-    ~CounterLock()
-    {
-        release();
-        m_thread->wait();
-    }
-    bool held()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_held;
-    }
-    void release()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_releaseAsked = true;
-        m_changed.wakeAll();
-    }
-
-private:
-    QMutex m_mutex;
-    QWaitCondition m_changed;
-    bool m_held = false;
-    bool m_releaseAsked = false;
-    std::unique_ptr<QThread> m_thread;
-};
 
 class Dialogs : public PictureDialogs
 {
@@ -462,16 +408,16 @@ private slots:
         QStringList files;
         for (int i = 0; i < 5; ++i)
             files << writeFile(QString("p%1.jpg").arg(i), distinctJpeg(cameraJpeg(), i));
-        CounterLock counterLock(m_dm->location());
+        CounterHold counterHold(m_dm->location());
         QList<bool> lockedWhenAsked;
         ImportBatch batch(*m_dm, 1);
         batch.run(files, [&](int done, int) {
             if (done > 2)
                 return true;
-            lockedWhenAsked << counterLock.held();
+            lockedWhenAsked << counterHold.held();
             if (done < 2)
                 return true;
-            counterLock.release();
+            counterHold.release();
             return !cancel;
         });
         QCOMPARE(lockedWhenAsked, (QList<bool>{true, true, true}));

@@ -19,9 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -143,46 +141,6 @@ AviFacts readAvi(const QString& path)
     facts.valid = true;
     return facts;
 }
-
-// Holds the ToothID counter row from a connection of its own on a thread of its own, as another
-// workstation's save would: a store meets it and waits until it is let go (by release(), or by
-// itself after releaseAfterMs when that is given).
-class CounterHold
-{
-public:
-    explicit CounterHold(const DatabaseLocation& where, int releaseAfterMs = -1)
-    {
-        m_thread.reset(QThread::create([this, where, releaseAfterMs] {
-            try {
-                TdmData data(where, TdmData::WorkerConnection{});
-                data.TransactionBegin();
-                data.ExcSQL_NoInternalTrans(
-                    QStringLiteral("update t_MaxID set FMaxID=FMaxID where FKey='ToothID'"));
-                held = true;
-                m_held.release();
-                m_release.tryAcquire(1, releaseAfterMs);
-                data.TransactionRollBack();
-            } catch (const std::exception& e) {
-                qWarning() << "counter not held:" << e.what();
-                m_held.release();
-            }
-        }));
-        m_thread->start();
-        m_held.acquire();
-    }
-    ~CounterHold() { release(); }
-    void release()
-    {
-        m_release.release();
-        m_thread->wait();
-    }
-    bool held = false;
-
-private:
-    std::unique_ptr<QThread> m_thread;
-    QSemaphore m_held;
-    QSemaphore m_release;
-};
 
 QList<TestPatternCamera> twoCameras()
 {
@@ -536,8 +494,8 @@ private slots:
         auto w = open();
         pick(*w, 0);
         const int before = counter();
-        CounterHold hold(m_dm->location());
-        QVERIFY(hold.held);
+        CounterHold hold(m_dm->location(), -1);
+        QVERIFY(hold.held());
         press(*w);
         ticks(*w, 5);
         QVERIFY(w->storeRunning());
@@ -571,7 +529,7 @@ private slots:
         pick(*w, 0);
         const int before = counter();
         CounterHold hold(m_dm->location(), outlastsWait ? -1 : 300);
-        QVERIFY(hold.held);
+        QVERIFY(hold.held());
         if (outlastsWait)
             w->closeWaitMs = 300;
         press(*w);

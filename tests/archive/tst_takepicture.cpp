@@ -53,14 +53,19 @@ private:
     QList<QList<int>> m_compared;
 
     // Stores count pictures of a patient; returns their keys (oldest first).
-    QList<int> store(int patient, int count, int tooth = 0, const QDate& date = {})
+    // count pictures of a patient, each of its own colour (kept in colours when given), filed
+    // under tooth and dated a day apart from date when given.
+    QList<int> store(int patient, int count, int tooth = 0, const QDate& date = {},
+                     QHash<int, QColor>* colours = nullptr)
     {
         PictureDataSet pictures(*m_dm);
         PictureRecords records(*m_dm, pictures.images, m_dialogs);
         QList<int> keys;
         for (int i = 0; i < count; ++i) {
+            const int seed = colours ? int(colours->size()) : i;
+            const QColor colour((seed * 37) % 256, (seed * 91) % 256, 128);
             QImage img(64, 48, QImage::Format_RGB888);
-            img.fill(QColor(20 * i, 100, 200));
+            img.fill(colour);
             const int key = records.storeNewPicture(patient, codec::encodeJpeg(img, 90), ".jpg",
                                                     MakeThumbnail(img));
             if (tooth)
@@ -68,6 +73,8 @@ private:
             if (date.isValid())
                 m_dm->ExcSQL("update t_tooth set FDate=? where FInterID=?",
                              {date.addDays(-i), key});
+            if (colours)
+                colours->insert(key, colour);
             keys << key;
         }
         return keys;
@@ -82,21 +89,6 @@ private:
         return w;
     }
     // Stores count pictures whose thumbnails are each of one colour, noted by key.
-    QList<int> storeColoured(int patient, int count, QHash<int, QColor>& colours)
-    {
-        PictureDataSet pictures(*m_dm);
-        PictureRecords records(*m_dm, pictures.images, m_dialogs);
-        QList<int> keys;
-        for (int i = 0; i < count; ++i) {
-            const QColor colour((colours.size() * 37) % 256, (colours.size() * 91) % 256, 128);
-            QImage img(64, 48, QImage::Format_RGB888);
-            img.fill(colour);
-            keys << records.storeNewPicture(patient, codec::encodeJpeg(img, 90), ".jpg",
-                                            MakeThumbnail(img));
-            colours.insert(keys.last(), colour);
-        }
-        return keys;
-    }
     // Every frame built shows the thumbnail of its own row, and the frames stand in the order
     // of the listing.
     static void checkFramesShowTheirRows(TfrmTakePicture& w, const QHash<int, QColor>& colours)
@@ -278,7 +270,7 @@ private slots:
     void thumbnailsReadNearTheView()
     {
         QHash<int, QColor> colours;
-        const QList<int> keys = storeColoured(1, 60, colours);
+        const QList<int> keys = store(1, 60, 0, {}, &colours);
         m_dm->ExcSQL("update t_zoomImage set FDefault=0"); // one column: a tall grid
         auto w = open(1);
         QCOMPARE(shown(*w).size(), 60);
@@ -313,13 +305,13 @@ private slots:
     void thumbnailsRightAfterLiveUpdate()
     {
         QHash<int, QColor> colours;
-        storeColoured(1, 40, colours);
+        store(1, 40, 0, {}, &colours);
         m_dm->ExcSQL("update t_zoomImage set FDefault=0");
         auto w = open(1);
         scrollBar(*w)->setValue(scrollBar(*w)->maximum() / 2);
         const int scrolled = scrollBar(*w)->value();
         QSignalSpy relisted(w.get(), &TfrmTakePicture::picturesRelisted);
-        const int added = storeColoured(1, 1, colours).first();
+        const int added = store(1, 1, 0, {}, &colours).first();
         QTRY_VERIFY(!relisted.isEmpty());
         QCOMPARE(shown(*w).size(), 41);
         QCOMPARE(shown(*w).first(), added);

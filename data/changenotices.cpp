@@ -2,8 +2,8 @@
 
 #include "dmdata.h"
 #include "logging.h"
+#include "schemaupgrade.h"
 #include "sqlscript.h"
-#include "transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -62,23 +62,11 @@ bool ChangeNotices::ensureTriggers()
         return false;
     }
     try {
-        bool complete = true;
-        for (const QString& name : triggerNames()) {
-            if (m_data
-                    .GetScular(
-                        QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name=?"),
-                        {name})
-                    .isNull())
-                complete = false;
-        }
-        if (complete)
-            return true;
-        // A database made before the notices existed: give it the triggers, all or none.
-        inTransaction(m_data, [&] {
-            for (const QString& s : statements)
-                m_data.ExcSQL_NoInternalTrans(s);
-        });
-        qCInfo(lcData) << "change-notice triggers installed";
+        // A database made before the notices existed gets the triggers it lacks.
+        if (makeMissingObjects(
+                m_data, statements, QStringLiteral("TRIGGER"),
+                QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name=?")) > 0)
+            qCInfo(lcData) << "change-notice triggers installed";
         return true;
     } catch (const std::exception& e) {
         if (!m_refusalLogged) {

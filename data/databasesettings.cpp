@@ -118,11 +118,16 @@ DatabaseSettings readDatabaseSettings(const QString& defaultPath)
     return result;
 }
 
+QString ownDatabasePath(const ProgramFolders& folders)
+{
+    return QDir(folders.data).filePath(QStringLiteral("protocal.dll"));
+}
+
 DatabaseSettings chooseDatabase(const QString& overridePath, const ProgramFolders& folders)
 {
     if (!overridePath.isEmpty())
         return {DatabaseLocation::embedded(overridePath), {}};
-    const QString own = QDir(folders.data).filePath(QStringLiteral("protocal.dll"));
+    const QString own = ownDatabasePath(folders);
     DatabaseSettings chosen = readDatabaseSettings(own);
     // A build's file is made by scripts/create-database; a file the settings name is the
     // practice's and never made afresh behind its back.

@@ -31,6 +31,9 @@ struct DatabaseSettings
 // The settings files as they are now; defaultPath is the embedded file used without them.
 DatabaseSettings readDatabaseSettings(const QString& defaultPath);
 
+// The program's own database file in the data folder of folders.
+QString ownDatabasePath(const ProgramFolders& folders);
+
 // The database the program opens: overridePath when given (a test's), else the settings, else
 // protocal.dll in folders.data (beside the build's executable, or the installed program's data
 // folder, where it is made when missing).

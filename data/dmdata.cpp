@@ -1,6 +1,7 @@
 #include "dmdata.h"
 
 #include "changenotices.h"
+#include "databasesettings.h"
 #include "dberror.h"
 #include "errorpath.h"
 #include "firebirdenv.h"
@@ -297,7 +298,7 @@ TdmData::~TdmData()
 
 QString TdmData::defaultDatabasePath()
 {
-    return QDir(ProgramFolders::current().data).filePath(QStringLiteral("protocal.dll"));
+    return ownDatabasePath(ProgramFolders::current());
 }
 
 QSqlDatabase TdmData::database() const

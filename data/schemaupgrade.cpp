@@ -60,30 +60,37 @@ QStringList indexStatements()
     return scriptCreateStatements(QStringLiteral(":/sql/indexes.sql"));
 }
 
+int makeMissingObjects(TdmData& data, const QStringList& statements, const QString& keyword,
+                       const QString& catalogueQuery)
+{
+    const QRegularExpression name(keyword + QStringLiteral("\\s+(\\w+)"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QStringList missing;
+    for (const QString& s : statements) {
+        if (data.GetScular(catalogueQuery, {name.match(s).captured(1).toUpper()}).isNull())
+            missing << s;
+    }
+    if (!missing.isEmpty()) {
+        inTransaction(data, [&] {
+            for (const QString& s : std::as_const(missing))
+                data.ExcSQL_NoInternalTrans(s);
+        });
+    }
+    return int(missing.size());
+}
+
 bool ensureIndexes(TdmData& data)
 {
-    static const QRegularExpression name(QStringLiteral("INDEX\\s+(\\w+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
     const QStringList statements = indexStatements();
     if (statements.isEmpty()) {
         qCWarning(lcData) << "the index script is missing from the program";
         return false;
     }
     try {
-        QStringList missing;
-        for (const QString& s : statements) {
-            if (data.GetScular(QStringLiteral("select 1 from rdb$indices where rdb$index_name=?"),
-                               {name.match(s).captured(1).toUpper()})
-                    .isNull())
-                missing << s;
-        }
-        if (missing.isEmpty())
-            return true;
-        inTransaction(data, [&] {
-            for (const QString& s : std::as_const(missing))
-                data.ExcSQL_NoInternalTrans(s);
-        });
-        qCInfo(lcData) << "indexes made:" << missing.size();
+        if (const int made = makeMissingObjects(
+                data, statements, QStringLiteral("INDEX"),
+                QStringLiteral("select 1 from rdb$indices where rdb$index_name=?")))
+            qCInfo(lcData) << "indexes made:" << made;
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcData).noquote()

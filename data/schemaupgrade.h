@@ -12,6 +12,12 @@ class TdmData;
 // added; the windows then do without it.
 bool ensureColumns(TdmData& data);
 
+// Runs those of a script's CREATE statements whose object data's database lacks, all in one
+// transaction; the object's name follows keyword ("INDEX", "TRIGGER") and is looked up by the
+// catalogue query, which binds it. Returns how many were made; throws when they could not be.
+int makeMissingObjects(TdmData& data, const QStringList& statements, const QString& keyword,
+                       const QString& catalogueQuery);
+
 // The CREATE INDEX statements of the program's index script.
 QStringList indexStatements();
 // Makes the indexes of that script that data's database lacks, all in one transaction. A

@@ -340,14 +340,11 @@ void VideoPipeline::stepBack()
 
 bool VideoPipeline::grabStill(QImage& bitmap) const
 {
-    if (!m_still)
+    const std::function<QImage()> frame = stillFrame();
+    if (!frame)
         return false;
-    GstSample* sample = nullptr;
-    g_object_get(m_still, "last-sample", &sample, nullptr);
-    const bool ok = SampleToBitmap(sample, bitmap);
-    if (sample)
-        gst_sample_unref(sample);
-    return ok;
+    bitmap = frame();
+    return !bitmap.isNull();
 }
 
 std::function<QImage()> VideoPipeline::stillFrame() const

@@ -22,8 +22,8 @@ struct DatabaseAddress
     QString host; // empty: the embedded engine
     int port = 0;
     QString database;
-    QString user = QStringLiteral("SYSDBA");
-    QString password = QStringLiteral("plumtrees");
+    QString user = kEmbeddedUser;
+    QString password = kEmbeddedPassword;
 
     static DatabaseAddress embedded(const QString& path);
     // The program's connection: an embedded file, or a server with the practice user.

@@ -1,6 +1,7 @@
 #include "databasecreation.h"
 
 #include "changenotices.h"
+#include "databaselocation.h"
 #include "firebirdenv.h"
 #include "logging.h"
 #include "schemaupgrade.h"
@@ -18,20 +19,14 @@
 
 namespace {
 
-QString readResource(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // The empty database, through the client library: QIBASE only attaches.
 QString createEmptyFile(const QString& path)
 {
     QString quoted = path;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'plumtrees' "
+    const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' "
                                           "PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8")
-                               .arg(quoted)
+                               .arg(quoted, kEmbeddedUser, kEmbeddedPassword)
                                .toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -51,14 +46,13 @@ QString fill(const QString& path, CreatedDatabase& result)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(path);
-        db.setUserName(QStringLiteral("sysdba"));
-        db.setPassword(QStringLiteral("plumtrees"));
+        db.setUserName(kEmbeddedUser);
+        db.setPassword(kEmbeddedPassword);
         if (!db.open()) {
             error = db.lastError().text();
         } else {
-            QStringList statements = scriptStatements(
-                readResource(QStringLiteral(":/sql/create.sql")) + QLatin1Char('\n') +
-                readResource(QStringLiteral(":/sql/captions.sql")));
+            QStringList statements = resourceStatements(QStringLiteral(":/sql/create.sql"));
+            statements << resourceStatements(QStringLiteral(":/sql/captions.sql"));
             statements << ChangeNotices::triggerStatements() << indexStatements();
             for (const QString& s : std::as_const(statements)) {
                 QSqlQuery q(db);

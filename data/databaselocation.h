@@ -4,6 +4,10 @@
 
 // Where the practice's data lives: an embedded database file opened in this process (the
 // default), or a database on a Firebird server that several workstations share.
+// The account the embedded engine is attached with (it checks no password).
+inline const QString kEmbeddedUser = QStringLiteral("SYSDBA");
+inline const QString kEmbeddedPassword = QStringLiteral("plumtrees");
+
 struct DatabaseLocation
 {
     // The embedded file; for a server, the database's alias or path on the server.

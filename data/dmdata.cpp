@@ -177,8 +177,8 @@ QString openDatabase(QSqlDatabase db, const DatabaseLocation& location)
             return refused;
         }
         keepDatabaseFilePrivate(location.database);
-        db.setUserName(QStringLiteral("sysdba"));
-        db.setPassword(QStringLiteral("plumtrees"));
+        db.setUserName(kEmbeddedUser);
+        db.setPassword(kEmbeddedPassword);
     }
     db.setDatabaseName(location.database);
     if (!db.open()) {

@@ -40,13 +40,17 @@ QStringList scriptStatements(const QString& script)
     return statements;
 }
 
-QStringList scriptCreateStatements(const QString& resource)
+QStringList resourceStatements(const QString& resource)
 {
     QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    return file.open(QIODevice::ReadOnly) ? scriptStatements(QString::fromUtf8(file.readAll()))
+                                          : QStringList();
+}
+
+QStringList scriptCreateStatements(const QString& resource)
+{
     QStringList creates;
-    for (const QString& s : scriptStatements(QString::fromUtf8(file.readAll())))
+    for (const QString& s : resourceStatements(resource))
         if (s.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
             creates << s;
     return creates;

@@ -8,6 +8,8 @@
 // statement commits on its own when the program runs them).
 QStringList scriptStatements(const QString& script);
 
-// The CREATE statements of a script compiled into the program (a resource), as the program runs
-// them on a database made without them. Empty when the resource is missing.
+// The statements of a script compiled into the program (a resource); empty when it is missing.
+QStringList resourceStatements(const QString& resource);
+
+// Its CREATE statements, as the program runs them on a database made without them.
 QStringList scriptCreateStatements(const QString& resource);
